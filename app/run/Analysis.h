@@ -1,0 +1,48 @@
+#pragma once
+// The security analysis: which securities of the open directory the run
+// converts, under which name and interval, and in which order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/run/AnalysisSource.h"
+#include "app/run/RunSettings.h"
+#include "app/run/RunStatus.h"
+#include "app/run/Tables.h"
+
+namespace vz::app {
+
+// Securities the run could not take as they are, gathered over one run and
+// reported once at its end of analysis, each list naming the securities.
+struct RunNotes {
+  std::vector<std::string> invalidPeriod;   // period text before "_" unreadable: name kept whole
+  std::vector<std::string> badFirstLast;    // first/last date-time unreadable: bars read anyway
+  std::vector<std::string> emptySymbol;     // converted under their name
+  std::vector<std::string> skippedNoName;   // neither symbol nor name: left out
+  std::vector<std::string> skippedSets;     // file sets whose values the files cannot hold
+
+  bool Empty() const {
+    return invalidPeriod.empty() && badFirstLast.empty() && emptySymbol.empty() && skippedNoName.empty() &&
+           skippedSets.empty();
+  }
+  // One text listing every note, for a single message.
+  std::string Text() const;
+};
+
+struct SecurityTables {
+  std::vector<DescrRow> descr;    // TblDescr
+  std::vector<DescrDRow> descrD;  // TblDescrD
+  OptionsTable options;           // TblOptions
+};
+
+
+// The date-time of a master-file time stamp; false when it names no valid
+// date-time. Seconds beyond 59 (seen in real files) are dropped.
+bool SecurityDateTime(const std::tm& tm, double& value);
+
+// Fills and sorts the two securities tables from the source's list
+// (stopping at once, unsorted, on a stop request). Always true.
+bool FillSecurityTables(const IMsSource& source, const TRunSettings& settings, const IRunStatus& status,
+                        SecurityTables& tables, RunNotes& notes);
+
+}  // namespace vz::app
