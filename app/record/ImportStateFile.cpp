@@ -1,0 +1,95 @@
+#include "app/record/ImportStateFile.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/FileSystem.h"
+#include "vuzuz/OmzFile.h"
+
+namespace vz::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A person's notes, not data: anything larger is not this file.
+constexpr size_t kMaxFileSize = size_t{1} << 20;
+
+fs::path StatePath(const std::string& outputDir) {
+  return omz::PathIn(outputDir.empty() ? fs::path() : platform::PathFromUtf8(outputDir), kImportStateFileName);
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The name omz::TemporaryPathFor gives the file's temporaries:
+// "not-imported.txt." + digits + "-" + digits + ".tmp".
+bool IsStateTemporary(const std::string& name) {
+  const std::string prefix = std::string(kImportStateFileName) + ".";
+  constexpr std::string_view kEnd = ".tmp";
+  if (!name.starts_with(prefix) || !name.ends_with(kEnd) || name.size() < prefix.size() + kEnd.size()) return false;
+  const std::string_view numbers =
+      std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kEnd.size());
+  const size_t dash = numbers.find('-');
+  return dash != std::string_view::npos && AllDigits(numbers.substr(0, dash)) && AllDigits(numbers.substr(dash + 1));
+}
+
+void RemoveLeftoverTemporaries(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code kind;
+    if (!it->is_regular_file(kind) || !IsStateTemporary(platform::Utf8FromPath(it->path().filename()))) continue;
+    std::error_code gone;
+    fs::remove(it->path(), gone);
+  }
+}
+
+}  // namespace
+
+ImportStateFile ReadImportStateFile(const std::string& outputDir) {
+  ImportStateFile file;
+  const fs::path path = StatePath(outputDir);
+  file.path = platform::Utf8FromPath(path);
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return file;
+  file.exists = true;
+  if (ec) {
+    file.problem = "cannot read " + file.path + ": " + ec.message();
+    return file;
+  }
+  Bytes bytes;
+  omz::Failure failure;
+  if (!omz::ReadWholeFile(path, bytes, failure, kMaxFileSize)) {
+    file.problem = failure.code == omz::Error::kTooLarge
+                       ? file.path + " is larger than such a file can be (" + std::to_string(kMaxFileSize) +
+                             " bytes)"
+                       : failure.text;
+    return file;
+  }
+  file.state = ParseImportState(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return file;
+}
+
+std::string WriteImportStateFile(const std::string& outputDir, const ImportState& state) {
+  const fs::path path = StatePath(outputDir);
+  RemoveLeftoverTemporaries(path.parent_path());
+  if (state.Empty()) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return ec ? "cannot remove " + platform::Utf8FromPath(path) + ": " + ec.message() : std::string();
+  }
+  const std::string text = FormatImportState(state);
+  omz::Failure failure;
+  if (!omz::WriteFileAtomically(path, AsBytes(text), failure))
+    return failure.text;
+  return {};
+}
+
+}  // namespace vz::app
