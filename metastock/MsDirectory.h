@@ -35,15 +35,22 @@ struct MsSlot {
 };
 
 // Master records the list leaves out, with their reason: GarbledRecord,
-// SecondRecord, BeyondFile or OnlyInEmaster (MsError.h). Each entry names
-// one record, except that records which cannot be named (no symbol, name or
-// file number; those a header counts but the file does not hold) are
-// counted in one entry per reason and file.
+// SecondRecord, BeyondFile, OnlyInEmaster or MastersDisagree (MsError.h).
+// Each entry names one record, except that records which cannot be named
+// (no symbol, name or file number; those a header counts but the file does
+// not hold) are counted in one entry per reason and file.
 struct MsSkippedRecord {
   MsError code = MsError::None;
   std::string label;            // "ABC (F12)", "ABC", "F12"; "" for a counted entry
   size_t count = 1;             // records this entry stands for
   std::string file = "MASTER";  // the master file that holds them
+  // OnlyInEmaster and MastersDisagree: the record's security, so that a
+  // caller can tell whether its data file holds prices the list leaves out.
+  std::string symbol;
+  int32_t fileNumber = 0;
+  int32_t fieldCount = 0;
+  // MastersDisagree: the symbol of MASTER's record, which the list took.
+  std::string taken;
 };
 
 struct MsDirectory {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "metastock/MsDirectory.h"
+#include "metastock/MsPriceData.h"
 #include "platform/FileSystem.h"
 #include "platform/TickClock.h"
 
@@ -43,7 +44,11 @@ std::string MsDescribeSkipped(const MsSkippedRecord& record) {
                                   : record.label + ": garbled " + file + " record";
     case MsError::SecondRecord: return record.label + ": a second " + file + " record for a data file already listed";
     case MsError::BeyondFile: return count + " records that " + file + "'s header counts but the file does not hold";
-    case MsError::OnlyInEmaster: return record.label + ": in EMASTER only, MASTER lists nothing";
+    case MsError::OnlyInEmaster: return record.label + ": in EMASTER only, not in MASTER";
+    case MsError::MastersDisagree:
+      return MsDataFileBaseName(record.fileNumber) + ": MASTER lists " +
+             (record.taken.empty() ? std::string("a security without symbol") : record.taken) +
+             " (taken), EMASTER lists " + record.label;
     default: return record.label;
   }
 }

@@ -27,7 +27,10 @@
 //                                          count no layout has, no period letter)
 //   SecondRecord    load                   a second master record for a data file already listed
 //   BeyondFile      load                   records a master header counts but the file does not hold
-//   OnlyInEmaster   load                   EMASTER describes the security while MASTER lists nothing
+//   OnlyInEmaster   load                   EMASTER describes a security under a file number that
+//                                          MASTER does not list
+//   MastersDisagree load                   MASTER and EMASTER name different securities for one
+//                                          file number; MASTER's is taken
 #include <string>
 
 namespace vz {
@@ -49,6 +52,7 @@ enum class MsError {
   SecondRecord,
   BeyondFile,
   OnlyInEmaster,
+  MastersDisagree,
 };
 
 // One recorded failure: the code, the file or folder concerned, the

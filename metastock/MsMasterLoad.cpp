@@ -147,6 +147,23 @@ std::string RecordLabel(const std::string& symbol, const std::string& name, int3
   return label;
 }
 
+// One entry of MsDirectory::skippedRecords; `security`: the record's own
+// security, where a caller may look at its data file.
+MsSkippedRecord Entry(MsError code, std::string label, size_t count, const char* file = kMsMasterName,
+                      const MsSecurity* security = nullptr) {
+  MsSkippedRecord entry;
+  entry.code = code;
+  entry.label = std::move(label);
+  entry.count = count;
+  entry.file = file;
+  if (security != nullptr) {
+    entry.symbol = security->symbol;
+    entry.fileNumber = security->fileNumber;
+    entry.fieldCount = security->fieldCount;
+  }
+  return entry;
+}
+
 }  // namespace
 
 int MsLoadFromMasters(MsDirectory& dir, TByteSpan masterBytes, TByteSpan emasterBytes, TByteSpan xmasterBytes) {
@@ -160,7 +177,7 @@ int MsLoadFromMasters(MsDirectory& dir, TByteSpan masterBytes, TByteSpan emaster
     if (label.empty())
       ++unnamed;
     else
-      skipped.push_back({code, std::move(label), 1, file});
+      skipped.push_back(Entry(code, std::move(label), 1, file));
   };
   const size_t emasterCount =
       RecordsPresent(emaster, kMsEmasterRecordSize, kMsEmasterRecordSize, emasterfile::kCount.Get(emaster));
@@ -177,10 +194,13 @@ int MsLoadFromMasters(MsDirectory& dir, TByteSpan masterBytes, TByteSpan emaster
 
   std::vector<MsSecurity> list;
   std::vector<bool> listed(65536, false);
+  std::vector<bool> inMaster(256, false);  // file numbers of MASTER's records, garbled ones too
   list.reserve(masterCount);
   for (size_t i = 0; i < masterCount; ++i) {
     MsSecurity fromMaster;
     const TByteView record = master.Record(kMsMasterRecordSize * (i + 1), kMsMasterRecordSize);
+    const int32_t number = masterfile::kFileNumber.GetI32(record);
+    if (number > 0 && static_cast<size_t>(number) < inMaster.size()) inMaster[static_cast<size_t>(number)] = true;
     if (!MsDecodeMasterRecord(record, fromMaster)) {
       skip(MsError::GarbledRecord,
            RecordLabel(Trimmed(masterfile::kSymbol.GetText(record)), Trimmed(masterfile::kName.GetText(record)),
@@ -203,20 +223,22 @@ int MsLoadFromMasters(MsDirectory& dir, TByteSpan masterBytes, TByteSpan emaster
       if (TmToMbfDate(merged.last) != TmToMbfDate(fromMaster.last)) merged.last = fromMaster.last;
       emasterByNumber[fromMaster.fileNumber] = -1;
     }
+    if (e >= 0 && !sameSecurity) {
+      // Another security under the same data file: MASTER's is taken (the
+      // stale side is EMASTER's in every real directory seen), EMASTER's
+      // is named so that the choice is never silent.
+      const MsSecurity& other = emasterRecords[e];
+      MsSkippedRecord named = Entry(MsError::MastersDisagree, RecordLabel(other.symbol, other.name, 0), 1,
+                                    kMsEmasterName, &other);
+      named.taken = fromMaster.symbol;
+      skipped.push_back(std::move(named));
+      emasterByNumber[fromMaster.fileNumber] = -1;
+    }
     list.push_back(std::move(sameSecurity ? emasterRecords[e] : fromMaster));
   }
 
-  if (masterClaimed > masterCount) skipped.push_back({MsError::BeyondFile, {}, masterClaimed - masterCount});
-  // A MASTER that lists nothing while EMASTER describes securities: those
-  // are not converted (EMASTER alone is not trusted), but they are named.
-  if (list.empty()) {
-    for (size_t i = 0; i < emasterCount; ++i) {
-      const MsSecurity& e = emasterRecords[i];
-      if (e.fileNumber != 0 && emasterByNumber[e.fileNumber] == static_cast<int>(i))
-        skip(MsError::OnlyInEmaster, RecordLabel(e.symbol, e.name, e.fileNumber), kMsEmasterName);
-    }
-  }
-  if (unnamed > 0) skipped.push_back({MsError::GarbledRecord, {}, unnamed});
+  if (masterClaimed > masterCount) skipped.push_back(Entry(MsError::BeyondFile, {}, masterClaimed - masterCount));
+  if (unnamed > 0) skipped.push_back(Entry(MsError::GarbledRecord, {}, unnamed));
 
   if (xmaster.Size() >= kMsXmasterRecordSize && xmasterfile::kMagic.Get(xmaster) == kMsXmasterMagic) {
     const size_t xmasterClaimed = xmasterfile::kCount.Get(xmaster);
@@ -240,8 +262,20 @@ int MsLoadFromMasters(MsDirectory& dir, TByteSpan masterBytes, TByteSpan emaster
       list.push_back(std::move(record));
     }
     if (xmasterClaimed > xmasterCount)
-      skipped.push_back({MsError::BeyondFile, {}, xmasterClaimed - xmasterCount, kMsXmasterName});
-    if (unnamed > 0) skipped.push_back({MsError::GarbledRecord, {}, unnamed, kMsXmasterName});
+      skipped.push_back(Entry(MsError::BeyondFile, {}, xmasterClaimed - xmasterCount, kMsXmasterName));
+    if (unnamed > 0) skipped.push_back(Entry(MsError::GarbledRecord, {}, unnamed, kMsXmasterName));
+  }
+
+  // EMASTER's securities under file numbers that no master lists (nor a
+  // garbled MASTER record, named already) are not converted (EMASTER alone
+  // is not trusted), but they are named, with what the caller needs to tell
+  // whether their data files hold prices.
+  for (size_t i = 0; i < emasterCount; ++i) {
+    const MsSecurity& e = emasterRecords[i];
+    if (e.fileNumber == 0 || emasterByNumber[e.fileNumber] != static_cast<int>(i) || listed[e.fileNumber] ||
+        inMaster[e.fileNumber])
+      continue;
+    skipped.push_back(Entry(MsError::OnlyInEmaster, RecordLabel(e.symbol, e.name, e.fileNumber), 1, kMsEmasterName, &e));
   }
 
   int32_t highest = static_cast<int32_t>(std::min(masterfile::kLastFileNumber.Get(master), emasterfile::kLastFileNumber.Get(emaster)));

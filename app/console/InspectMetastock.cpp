@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/run/MasterRecords.h"
 #include "metastock/MsDirectory.h"
 #include "metastock/MsNumbers.h"
 #include "metastock/MsPriceData.h"
@@ -84,6 +85,11 @@ int RunListCommand(const std::string& dir, std::ostream& out, std::ostream& err)
         << s.interval << '\t' << FormatRecordTime(s.first) << '\t' << FormatRecordTime(s.last) << '\t' << count
         << '\n';
   }
+  // The master records the list does not take follow the table, so that
+  // what a run leaves out or passes by is never silent here either.
+  for (const std::string& text : app::UntakeableRecords(*opened)) out << "Left out: " << text << '\n';
+  for (const app::NotTakenRecord& record : app::NotTakenRecordsOf(*opened))
+    out << (record.dataLeftOut ? "Left out: " : "Not taken: ") << record.text << '\n';
   MsCloseDirectory(opened);
   return Finished(0, out, err);
 }

@@ -7,6 +7,11 @@
 //                        symbol, name, period letter, interval, first and last
 //                        date-time (YYYY-MM-DD HH:MM:SS), number of bars (-1
 //                        when they cannot be read, with the reason on err);
+//                        then a line for each master record the list does
+//                        not take, with why: "Left out: " when prices are lost
+//                        with it (a garbled record, EMASTER's security whose
+//                        data file MASTER does not list and that holds
+//                        prices), "Not taken: " when none are;
 //   --bars DIR SYMBOL    the security's bars in file order, comma-separated:
 //                        date-time, open, high, low, close, volume, open
 //                        interest, each price printed so it reads back to the

@@ -60,6 +60,7 @@ std::string RunNotes::Text() const {
   add(emptySymbol, "No symbol, converted under their names: ");
   add(skippedNoName, "Neither symbol nor name, skipped: ");
   add(skippedRecords, "Master file records left out: ");
+  add(notTaken, "Master file records not taken, no prices left out: ");
   for (const std::string& set : skippedSets) {
     if (!text.empty()) text += "\n";
     text += "Not written: " + set;
@@ -86,6 +87,7 @@ void RunNotes::MergeNew(const RunNotes& other) {
   merge(skippedNoName, other.skippedNoName);
   merge(skippedSets, other.skippedSets);
   merge(skippedRecords, other.skippedRecords);
+  merge(notTaken, other.notTaken);
   merge(unreadable, other.unreadable);
   merge(leftOutData, other.leftOutData);
   merge(reordered, other.reordered);
@@ -110,6 +112,13 @@ bool FillSecurityTables(const IMsSource& source, const TRunSettings& settings, c
   auto selected = [&](const SecurityEntry& r) {
     return !settings.selected || SelectionPasses(tables.options, r.symbol);
   };
+  // A security another master lists counts as left out only when its own
+  // data file holds prices that the run would have converted.
+  notes.notTaken.clear();
+  for (NotTakenRecord& record : source.NotTakenRecords()) {
+    const bool wanted = !settings.selected || SelectionPasses(tables.options, record.symbol);
+    (record.dataLeftOut && wanted ? notes.skippedRecords : notes.notTaken).push_back(std::move(record.text));
+  }
   const int count = source.SecurityCount();
   for (int q = 0; q < count; ++q) {
     if (status.StopRequested()) return true;

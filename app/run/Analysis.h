@@ -21,6 +21,7 @@ struct RunNotes {
   std::vector<std::string> skippedNoName;   // neither symbol nor name: left out
   std::vector<std::string> skippedSets;     // file sets whose values the files cannot hold
   std::vector<std::string> skippedRecords;  // master records the directory's list leaves out
+  std::vector<std::string> notTaken;        // another master's securities not taken, no prices lost
   std::vector<std::string> unreadable;      // data could not be read: left out
   std::vector<std::string> leftOutData;     // bars or securities a file could not hold: left out of that set
   std::vector<std::string> reordered;       // bars out of time order: sorted, repeats dropped
@@ -29,7 +30,8 @@ struct RunNotes {
 
   bool Empty() const {
     return invalidPeriod.empty() && badFirstLast.empty() && emptySymbol.empty() && skippedNoName.empty() &&
-           skippedSets.empty() && skippedRecords.empty() && unreadable.empty() && leftOutData.empty() &&
+           skippedSets.empty() && skippedRecords.empty() && notTaken.empty() && unreadable.empty() &&
+           leftOutData.empty() &&
            reordered.empty() && sharedSymbol.empty() && overBudgetDays.empty();
   }
   // True when some security's data, or part of it, did not reach the

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/run/MasterRecords.h"
 #include "metastock/MsDirectory.h"
 #include "platform/UserName.h"
 
@@ -93,31 +94,26 @@ public:
   int64_t RecordCount(int q) const override {
     if (!dir_ || q < 0 || static_cast<size_t>(q) >= dir_->securities.size()) return -1;
     const MsSecurity& security = dir_->securities[static_cast<size_t>(q)];
-    if (security.fieldCount <= 0) return -1;
-    std::error_code ec;
-    const uintmax_t bytes = std::filesystem::file_size(PathFromUtf8(MsDataFileName(*dir_, security.fileNumber)), ec);
-    if (ec) return -1;
-    // The first record is the file's header.
-    const int64_t records = static_cast<int64_t>(bytes / (static_cast<uintmax_t>(security.fieldCount) * 4));
-    return std::max<int64_t>(0, records - 1);
+    return PriceRecordsOfFile(MsDataFileName(*dir_, security.fileNumber), security.fieldCount);
   }
 
   void Close() override {
     if (!dir_) return;
-    skipped_ = MsDescribeSkipped(dir_->skippedRecords);
+    skipped_ = SkippedRecords();
+    notTaken_ = NotTakenRecords();
     if (MsCloseDirectory(dir_) != 1) closeFailure_ = MsLastError();
     dir_ = nullptr;
   }
 
   std::string CloseFailure() const override { return closeFailure_; }
-  std::vector<std::string> SkippedRecords() const override {
-    return dir_ ? MsDescribeSkipped(dir_->skippedRecords) : skipped_;
-  }
+  std::vector<std::string> SkippedRecords() const override { return dir_ ? UntakeableRecords(*dir_) : skipped_; }
+  std::vector<NotTakenRecord> NotTakenRecords() const override { return dir_ ? NotTakenRecordsOf(*dir_) : notTaken_; }
 
 private:
   MsDirectory* dir_;
   std::string closeFailure_;
   std::vector<std::string> skipped_;
+  std::vector<NotTakenRecord> notTaken_;
 };
 
 }  // namespace

@@ -25,6 +25,15 @@ struct SecurityEntry {
   int fileNumber = 0;  // of F<n>.DAT / F<n>.MWD
 };
 
+// A security that one master file lists and the directory's list does not
+// take: EMASTER's record under a file number MASTER does not list, or one
+// naming another security than MASTER's record of the same data file.
+struct NotTakenRecord {
+  std::string text;      // for people: who, which file, why
+  std::string symbol;
+  bool dataLeftOut = false;  // its own data file holds prices that no listed security converts
+};
+
 // One price bar as the MetaStock library decodes it, 32 bytes: time in
 // seconds since 1970-01-01 00:00 on the data's clock, prices and volume as
 // the 32-bit floats the data files store (exact, nothing widened).
@@ -48,6 +57,8 @@ public:
   // Records of the directory's master files that the list leaves out
   // (garbled, counted but missing), each named as far as it can be.
   virtual std::vector<std::string> SkippedRecords() const { return {}; }
+  // Securities the other master files list that the list does not take.
+  virtual std::vector<NotTakenRecord> NotTakenRecords() const { return {}; }
   // Price records of security q's data file as its size tells, without
   // reading it; -1 when that cannot be told. Sizes the run's memory.
   virtual int64_t RecordCount(int q) const {

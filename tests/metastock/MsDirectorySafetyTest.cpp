@@ -3,6 +3,7 @@
 // that are not files, master records left out, and programs starting at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -284,6 +285,7 @@ TEST(MsLoadFromMasters, NamesTheRecordsItLeavesOut) {
     size_t count;
     int listed;
     Bytes xmaster = {};
+    Bytes emaster = {};  // the common EMASTER when empty
   };
   std::vector<TCase> cases;
   cases.push_back({"plain", master, {}, {}, 0, 3});
@@ -295,35 +297,41 @@ TEST(MsLoadFromMasters, NamesTheRecordsItLeavesOut) {
   {
     Bytes zeroed = master;
     std::fill(zeroed.begin() + 53 * 3, zeroed.begin() + 53 * 4, 0);  // THREE: zeros
-    cases.push_back({"zeroed_record", zeroed, {"1 MASTER records without a readable symbol or name"},
-                     {MsError::GarbledRecord}, 1, 2});
+    // EMASTER still names the security whose MASTER record is zeros.
+    cases.push_back({"zeroed_record", zeroed,
+                     {"1 MASTER records without a readable symbol or name", "THREE (F3): in EMASTER only, not in MASTER"},
+                     {MsError::GarbledRecord, MsError::OnlyInEmaster}, 2, 2});
   }
   {
     Bytes twoZeroed = master;
     std::fill(twoZeroed.begin() + 53 * 2, twoZeroed.begin() + 53 * 4, 0);  // TWO and THREE: zeros
-    cases.push_back({"two_zeroed_records", twoZeroed, {"2 MASTER records without a readable symbol or name"},
-                     {MsError::GarbledRecord}, 2, 1});
+    cases.push_back({"two_zeroed_records", twoZeroed,
+                     {"2 MASTER records without a readable symbol or name", "TWO (F2): in EMASTER only, not in MASTER",
+                      "THREE (F3): in EMASTER only, not in MASTER"},
+                     {MsError::GarbledRecord, MsError::OnlyInEmaster, MsError::OnlyInEmaster}, 4, 1});
   }
   {
     Bytes duplicate = master;
     duplicate[53 * 3] = 1;  // THREE claims ONE's data file
     cases.push_back({"duplicate_file_number", duplicate,
-                     {"THREE (F1): a second MASTER record for a data file already listed"},
-                     {MsError::SecondRecord}, 1, 2});
+                     {"THREE (F1): a second MASTER record for a data file already listed",
+                      "THREE (F3): in EMASTER only, not in MASTER"},
+                     {MsError::SecondRecord, MsError::OnlyInEmaster}, 2, 2});
   }
   {
     Bytes truncated(master.begin(), master.begin() + 53 * 3);  // counts 3, holds 2
     cases.push_back({"count_beyond_file", truncated,
-                     {"1 records that MASTER's header counts but the file does not hold"},
-                     {MsError::BeyondFile}, 1, 2});
+                     {"1 records that MASTER's header counts but the file does not hold",
+                      "THREE (F3): in EMASTER only, not in MASTER"},
+                     {MsError::BeyondFile, MsError::OnlyInEmaster}, 2, 2});
   }
   {
     Bytes empty(master.begin(), master.begin() + 53);
     empty[0] = empty[1] = 0;
     cases.push_back({"empty_master",
                      empty,
-                     {"ONE (F1): in EMASTER only, MASTER lists nothing", "TWO (F2): in EMASTER only, MASTER lists nothing",
-                      "THREE (F3): in EMASTER only, MASTER lists nothing"},
+                     {"ONE (F1): in EMASTER only, not in MASTER", "TWO (F2): in EMASTER only, not in MASTER",
+                      "THREE (F3): in EMASTER only, not in MASTER"},
                      {MsError::OnlyInEmaster, MsError::OnlyInEmaster, MsError::OnlyInEmaster},
                      3,
                      0});
@@ -347,16 +355,31 @@ TEST(MsLoadFromMasters, NamesTheRecordsItLeavesOut) {
                      {"1 records that XMASTER's header counts but the file does not hold"}, {MsError::BeyondFile},
                      1, 4, truncated});
   }
+  {
+    // EMASTER names another security for F2 and one more under F4, which
+    // MASTER does not list (as a stale EMASTER does).
+    msgen::MsGenDirectory other = d;
+    other.securities[1].symbol = "OTHER";
+    other.securities.push_back(test::DailySecurity(4, "FOUR"));
+    cases.push_back({"emaster_disagrees", master,
+                     {"F2.DAT: MASTER lists TWO (taken), EMASTER lists OTHER", "FOUR (F4): in EMASTER only, not in MASTER"},
+                     {MsError::MastersDisagree, MsError::OnlyInEmaster}, 2, 3, {}, test::GeneratedFile(other, "EMASTER")});
+  }
   for (const TCase& c : cases) {
     MsDirectory dir;
-    MsLoadFromMasters(dir, c.master, emaster, c.xmaster);
+    MsLoadFromMasters(dir, c.master, c.emaster.empty() ? emaster : c.emaster, c.xmaster);
     EXPECT_EQ(MsDescribeSkipped(dir.skippedRecords), c.skipped) << c.name;
     std::vector<MsError> codes;
     for (const MsSkippedRecord& r : dir.skippedRecords) codes.push_back(r.code);
     EXPECT_EQ(codes, c.codes) << c.name;
     EXPECT_EQ(MsSkippedCount(dir.skippedRecords), c.count) << c.name;
-    // Every record is listed or counted.
-    EXPECT_EQ(dir.securityCount + c.count, c.xmaster.empty() ? 3u : 5u) << c.name;
+    // Every MASTER and XMASTER record is listed or counted; EMASTER's
+    // records come on top.
+    const size_t emasterOnly = static_cast<size_t>(std::count_if(codes.begin(), codes.end(), [](MsError code) {
+      return code == MsError::OnlyInEmaster || code == MsError::MastersDisagree;
+    }));
+    const size_t masterCounts = c.master[0] | c.master[1] << 8;  // MASTER's header count
+    EXPECT_EQ(dir.securityCount + c.count - emasterOnly, masterCounts + (c.xmaster.empty() ? 0u : 2u)) << c.name;
     EXPECT_EQ(dir.securityCount, c.listed) << c.name;
   }
 }
