@@ -5,12 +5,13 @@
 # guide shows four of them (docs/guide); to refresh its pictures, copy
 #   main-window.png calendar.png import-range.png run-progress.png
 # from there into docs/guide after a run, and main-window.png into docs/.
-# The pictures are taken at 96 pixels per inch; then the prefix is switched
-# to each resolution in VZ_TEXT_DPIS (default 144) and the driver only
-# measures that every text of the main window and the import range dialog
-# fits its control (a few seconds each). VZ_WINDOW_FULL=0 skips the full run
-# and its pictures: with LC_ALL=ru_RU.UTF-8 VZ_TEXT_DPIS="96 120 144" it
-# tries a Russian desktop at three resolutions.
+# The pictures are taken at 96 pixels per inch, where the driver measures
+# every text of the main window and the import range dialog against its
+# control; then the prefix is switched to each resolution in VZ_TEXT_DPIS
+# (default 144; empty: none) and the driver only measures the texts (some
+# seconds each). VZ_WINDOW_FULL=0 skips the full run and its pictures: with
+# LC_ALL=ru_RU.UTF-8 VZ_TEXT_DPIS="96 120 144" it tries a Russian desktop
+# at three resolutions.
 #   scripts/wine-window.sh [BUILD_DIR]     (default build/win, already built)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,10 +24,14 @@ shots="$build/screenshots"
 # (package fonts-wine). Debian's Wine looks for them under a path it cannot
 # open and falls back to DejaVu Sans, which is wider and cut the labels: the
 # prefix gets them in C:\windows\Fonts, where a Windows desktop has its own.
+# VZ_WINE_FONTS=0 leaves them out, as the old pictures were taken: the
+# check of the texts then fails on every cut one.
 wine_fonts=/usr/share/wine/fonts
-[ -f "$wine_fonts/sserife.fon" ] || { echo "install fonts-wine first (no $wine_fonts/sserife.fon)" >&2; exit 2; }
+[ "${VZ_WINE_FONTS:-1}" = 0 ] && wine_fonts=
+[ -z "$wine_fonts" ] || [ -f "$wine_fonts/sserife.fon" ] ||
+  { echo "install fonts-wine first (no $wine_fonts/sserife.fon)" >&2; exit 2; }
 full="${VZ_WINDOW_FULL:-1}"
-text_dpis="${VZ_TEXT_DPIS:-144}"
+text_dpis="${VZ_TEXT_DPIS-144}"
 
 prefix="$(mktemp -d /tmp/vz-wineprefix-window.XXXXXX)"
 work="$(mktemp -d /tmp/vz-window-work.XXXXXX)"
@@ -45,7 +50,7 @@ wine() { WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" 
 # Without a window manager, every hide or destroy of a captioned window
 # stalls about 2 s unless Wine manages no windows itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
-ln -sf "$wine_fonts"/* "$prefix/drive_c/windows/Fonts/"
+[ -z "$wine_fonts" ] || ln -sf "$wine_fonts"/* "$prefix/drive_c/windows/Fonts/"
 winpath() { echo "Z:${1//\//\\}"; }
 status=0
 if [ "$full" = 1 ]; then

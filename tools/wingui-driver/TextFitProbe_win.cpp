@@ -2,11 +2,12 @@
 // text of every label, check box, push button and drop-down list of a window
 // fits the room its control gives it (see TextFitProbe_win.h).
 //
-// The room is what the control draws its text into:
-// - a label: its client width (a label wraps a longer text at a blank and
+// The room is what the control draws its text into, across and down (a
+// line of text is as high as the font's cell, descenders included):
+// - a label: its client area (a label wraps a longer text at a blank and
 //   cuts the rest, which is how "From directory:" became "From");
-// - a push button: its client width less, on each side, the 3D edge and the
-//   focus rectangle's pixel;
+// - a push button: its client area less the 3D edges, and across, on each
+//   side, the focus rectangle's pixel;
 // - a check box or radio button: its client width less the box, the gap the
 //   button leaves after it (half the width of a "0", as the button draws it)
 //   and the focus rectangle's pixel;
@@ -128,20 +129,30 @@ void Measure(HWND control, Report& report) {
   RECT client{};
   GetClientRect(control, &client);
   const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
   const int edge = GetSystemMetrics(SM_CXEDGE);
-  int room = width;
+  int roomWidth = width;
+  int roomHeight = height;
   switch (kind) {
     case Kind::Label: break;
-    case Kind::PushButton: room = width - 2 * (edge + 1); break;
-    case Kind::CheckBox: room = width - GetSystemMetrics(SM_CXMENUCHECK) - zeroWidth / 2 - 1; break;
-    case Kind::DropDownList: room = width - GetSystemMetrics(SM_CXVSCROLL) - 2 * edge - 2; break;
+    case Kind::PushButton:
+      roomWidth = width - 2 * (edge + 1);
+      roomHeight = height - 2 * GetSystemMetrics(SM_CYEDGE);
+      break;
+    case Kind::CheckBox: roomWidth = width - GetSystemMetrics(SM_CXMENUCHECK) - zeroWidth / 2 - 1; break;
+    case Kind::DropDownList: roomWidth = width - GetSystemMetrics(SM_CXVSCROLL) - 2 * edge - 2; break;
     case Kind::Other: break;
   }
-  const int need = extent.right - extent.left;
+  // A drop-down list sizes its own height to its font.
+  if (kind == Kind::DropDownList) roomHeight = metrics.tmHeight;
+  const int needWidth = extent.right - extent.left;
+  const int needHeight = extent.bottom - extent.top;
+  const bool fits = needWidth <= roomWidth && needHeight <= roomHeight;
   if (report.face.empty()) report.face = face;
   wchar_t line[512];
-  swprintf(line, 512, L"%d\t%ls \"%ls\" (id %d): its text is %d px wide in %ls %ld px, the control has room for %d px\n",
-           need <= room ? 1 : 0, KindName(kind), text.c_str(), GetDlgCtrlID(control), need, face, metrics.tmHeight, room);
+  swprintf(line, 512, L"%d\t%ls \"%ls\" (id %d): its text takes %d x %d px in %ls, the control has room for %d x %d px\n",
+           fits ? 1 : 0, KindName(kind), text.c_str(), GetDlgCtrlID(control), needWidth, needHeight, face, roomWidth,
+           roomHeight);
   report.lines += line;
 }
 

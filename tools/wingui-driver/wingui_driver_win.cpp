@@ -291,8 +291,8 @@ TextFit MeasureTexts(HWND window) {
 }
 
 // Every label, check box, button and drop-down list of the window shows its
-// text whole at this screen's resolution: one check per cut control, naming
-// it. `atLeast` controls must have been measured (the window's own).
+// text whole at this screen's resolution: one check per control, naming it
+// with its text's width and its room. `atLeast` controls must have been measured (the window's own).
 void CheckTextsFit(HWND window, const std::string& what, size_t atLeast, int dpi) {
   const TextFit fit = MeasureTexts(window);
   Check(fit.answered && fit.controls.size() >= atLeast,
@@ -301,12 +301,7 @@ void CheckTextsFit(HWND window, const std::string& what, size_t atLeast, int dpi
   // The face a Windows desktop gives "MS Sans Serif"; a face that stands in
   // for it is wider and cuts texts that fit there.
   Check(fit.face == Narrow(kFontFace), what + ": drawn in " + Narrow(kFontFace) + " (" + fit.face + ")");
-  bool allFit = true;
-  for (const auto& [fits, line] : fit.controls) {
-    if (!fits) Check(false, what + ": the " + line);
-    allFit = allFit && fits;
-  }
-  if (allFit && fit.answered) Check(true, what + ": every text fits its control");
+  for (const auto& [fits, line] : fit.controls) Check(fits, what + ": the " + line);
 }
 
 // The texts measured: every control of the main window's table but the
@@ -666,6 +661,8 @@ int CheckTexts(const fs::path& exe, const fs::path& work) {
                          "/a:n", "/i:y"});
   if (!program.Main()) return 1;
   program.Settle();
+  std::printf("     the date fields in this locale: %s, %s\n", program.ItemText(kIdFrom).c_str(),
+              program.ItemText(kIdTo).c_str());
   CheckTextsFit(program.Main(), "main window", kMainWindowTexts, dpi);
   program.Press(kIdStart);
   const HWND dialog = program.WaitForImportRange();
