@@ -267,7 +267,10 @@ TextFit MeasureTexts(HWND window) {
     return fit;
   }
   HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, hook, probe, GetWindowThreadProcessId(window, nullptr));
-  if (!installed) return fit;
+  if (!installed) {
+    std::printf("     the probe cannot be hooked into the program (error %lu)\n", GetLastError());
+    return fit;
+  }
   textFitReport.clear();
   textFitAnswered = false;
   // The probe's report arrives as a message sent to us while we wait.
@@ -292,7 +295,8 @@ TextFit MeasureTexts(HWND window) {
 
 // Every label, check box, button and drop-down list of the window shows its
 // text whole at this screen's resolution: one check per control, naming it
-// with its text's width and its room. `atLeast` controls must have been measured (the window's own).
+// with its text's size and its room. At least `atLeast` controls must have
+// been measured (the window's own).
 void CheckTextsFit(HWND window, const std::string& what, size_t atLeast, int dpi) {
   const TextFit fit = MeasureTexts(window);
   Check(fit.answered && fit.controls.size() >= atLeast,
