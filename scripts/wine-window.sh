@@ -53,8 +53,8 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/
 [ -z "$wine_fonts" ] || ln -sf "$wine_fonts"/* "$prefix/drive_c/windows/Fonts/"
 winpath() { echo "Z:${1//\//\\}"; }
 status=0
+# A new prefix is at 96 pixels per inch.
 if [ "$full" = 1 ]; then
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
   wine "$driver" "$(winpath "$exe")" "$(winpath "$work")" "$(winpath "$shots")" || status=1
 fi
 # Each process reads the resolution when it starts: the same prefix serves.
