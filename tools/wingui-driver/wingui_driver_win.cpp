@@ -308,6 +308,31 @@ void CheckTextsFit(HWND window, const std::string& what, size_t atLeast, int dpi
   for (const auto& [fits, line] : fit.controls) Check(fits, what + ": the " + line);
 }
 
+// The probe itself, on a window of the driver's own with a label cut in
+// two and one that fits: a probe that passed every text would let the
+// program's checks pass for nothing.
+void CheckProbeFindsACutLabel() {
+  std::puts("-- the text-fit probe");
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  // Visible, so that the probe measures it, but off the screen.
+  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, -3000, -3000, 300, 60,
+                                nullptr, nullptr, instance, nullptr);
+  HWND cut = CreateWindowExW(0, L"STATIC", L"From directory:", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 30, 40, window,
+                             nullptr, instance, nullptr);
+  HWND whole = CreateWindowExW(0, L"STATIC", L"to:", WS_CHILD | WS_VISIBLE | SS_LEFT, 100, 0, 150, 40, window,
+                               nullptr, instance, nullptr);
+  LOGFONTW logFont{};
+  logFont.lfHeight = -MulDiv(kFontPoints, ScreenDpi(), 72);
+  wcscpy_s(logFont.lfFaceName, kFontFace);
+  HFONT font = CreateFontIndirectW(&logFont);
+  for (HWND label : {cut, whole}) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  const TextFit fit = MeasureTexts(window);
+  Check(fit.answered && fit.controls.size() == 2 && !fit.controls[0].first && fit.controls[1].first,
+        "the probe finds a label 30 pixels wide too narrow for \"From directory:\" and one of 150 wide for \"to:\"");
+  DestroyWindow(window);
+  DeleteObject(font);
+}
+
 // The texts measured: every control of the main window's table but the
 // fields' edits, whose buttons take their place in the count; the import
 // range dialog's two labels and two buttons.
@@ -719,6 +744,8 @@ int wmain(int argc, wchar_t** argv) {
   const fs::path kept = work / L"\u0410\u0440\u0445\u0438\u0432";  // "Archive" in Russian
   const std::string month = "/f:20261101";
   const std::string monthEnd = "/t:20261130";
+
+  CheckProbeFindsACutLabel();
 
   std::puts("-- first start on an empty registry");
   {
