@@ -6,7 +6,11 @@
 //
 //   wingui-driver EXE WORKDIR SHOTDIR
 //   wingui-driver --icon EXE SHOTDIR     the program's icon only
+//   wingui-driver --texts EXE WORKDIR    only whether every text fits
+//                                        (main window, import range dialog)
 //
+// Whether a text fits is measured inside the program by the hook library
+// wingui-textfit.dll, which must lie beside the driver.
 // WORKDIR is emptied and filled with generated MetaStock directories and
 // the archives the program writes.
 #include <windows.h>
@@ -29,6 +33,7 @@
 #include "app/window/CalendarModel.h"
 #include "platform/SettingsStore.h"
 #include "tools/msgen/MsSample.h"
+#include "tools/wingui-driver/TextFitProbe_win.h"
 #include "vuzuz/OmzArchive.h"
 
 namespace {
@@ -211,6 +216,129 @@ bool Screenshot(HWND window, const fs::path& file) {
   return ok;
 }
 
+// ---------------------------------------------------------------------------
+// Whether every text fits its control: measured by wingui-textfit.dll inside
+// the program (see TextFitProbe_win.h), reported back to a window of ours.
+
+std::wstring textFitReport;
+bool textFitAnswered = false;
+
+LRESULT CALLBACK TextFitReplyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) {
+    const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (copy && copy->dwData == vz::wingui::kTextFitReport && copy->lpData) {
+      textFitReport.assign(static_cast<const wchar_t*>(copy->lpData), copy->cbData / sizeof(wchar_t));
+      textFitAnswered = true;
+      return TRUE;
+    }
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// What the probe found in one window: the face of its font and, per
+// control, whether its text fits and the line that says so.
+struct TextFit {
+  bool answered = false;
+  std::string face;
+  std::vector<std::pair<bool, std::string>> controls;
+};
+
+TextFit MeasureTexts(HWND window) {
+  TextFit fit;
+  static HMODULE probe = [] {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return LoadLibraryW((fs::path(self).parent_path() / vz::wingui::kTextFitLibrary).wstring().c_str());
+  }();
+  static HWND reply = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TextFitReplyProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VuzuzWinguiTextFitReply";
+    RegisterClassExW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  }();
+  const auto hook = probe ? reinterpret_cast<HOOKPROC>(
+                                reinterpret_cast<void*>(GetProcAddress(probe, vz::wingui::kTextFitHookName)))
+                          : nullptr;
+  if (!hook || !reply) {
+    std::printf("     %s cannot be loaded beside the driver\n", Narrow(vz::wingui::kTextFitLibrary).c_str());
+    return fit;
+  }
+  HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, hook, probe, GetWindowThreadProcessId(window, nullptr));
+  if (!installed) {
+    std::printf("     the probe cannot be hooked into the program (error %lu)\n", GetLastError());
+    return fit;
+  }
+  textFitReport.clear();
+  textFitAnswered = false;
+  // The probe's report arrives as a message sent to us while we wait.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(window, RegisterWindowMessageW(vz::wingui::kTextFitMessage), reinterpret_cast<WPARAM>(reply), 0,
+                      SMTO_NORMAL, 10000, &ignored);
+  UnhookWindowsHookEx(installed);
+  fit.answered = textFitAnswered;
+  size_t start = 0;
+  while (start < textFitReport.size()) {
+    size_t end = textFitReport.find(L'\n', start);
+    if (end == std::wstring::npos) end = textFitReport.size();
+    const std::string line = Narrow(textFitReport.substr(start, end - start));
+    start = end + 1;
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    if (line.compare(0, tab, "face") == 0) fit.face = line.substr(tab + 1);
+    else fit.controls.emplace_back(line.compare(0, tab, "1") == 0, line.substr(tab + 1));
+  }
+  return fit;
+}
+
+// Every label, check box, button and drop-down list of the window shows its
+// text whole at this screen's resolution: one check per control, naming it
+// with its text's size and its room. At least `atLeast` controls must have
+// been measured (the window's own).
+void CheckTextsFit(HWND window, const std::string& what, size_t atLeast, int dpi) {
+  const TextFit fit = MeasureTexts(window);
+  Check(fit.answered && fit.controls.size() >= atLeast,
+        what + ": " + std::to_string(fit.controls.size()) + " texts measured at " + std::to_string(dpi) +
+            " pixels per inch (at least " + std::to_string(atLeast) + ")");
+  // The face a Windows desktop gives "MS Sans Serif"; a face that stands in
+  // for it is wider and cuts texts that fit there.
+  Check(fit.face == Narrow(kFontFace), what + ": drawn in " + Narrow(kFontFace) + " (" + fit.face + ")");
+  for (const auto& [fits, line] : fit.controls) Check(fits, what + ": the " + line);
+}
+
+// The probe itself, on a window of the driver's own with a label cut in
+// two and one that fits: a probe that passed every text would let the
+// program's checks pass for nothing.
+void CheckProbeFindsACutLabel() {
+  std::puts("-- the text-fit probe");
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  // Visible, so that the probe measures it, but off the screen.
+  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, -3000, -3000, 300, 60,
+                                nullptr, nullptr, instance, nullptr);
+  HWND cut = CreateWindowExW(0, L"STATIC", L"From directory:", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 30, 40, window,
+                             nullptr, instance, nullptr);
+  HWND whole = CreateWindowExW(0, L"STATIC", L"to:", WS_CHILD | WS_VISIBLE | SS_LEFT, 100, 0, 150, 40, window,
+                               nullptr, instance, nullptr);
+  LOGFONTW logFont{};
+  logFont.lfHeight = -MulDiv(kFontPoints, ScreenDpi(), 72);
+  wcscpy_s(logFont.lfFaceName, kFontFace);
+  HFONT font = CreateFontIndirectW(&logFont);
+  for (HWND label : {cut, whole}) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  const TextFit fit = MeasureTexts(window);
+  Check(fit.answered && fit.controls.size() == 2 && !fit.controls[0].first && fit.controls[1].first,
+        "the probe finds a label 30 pixels wide too narrow for \"From directory:\" and one of 150 wide for \"to:\"");
+  DestroyWindow(window);
+  DeleteObject(font);
+}
+
+// The texts measured: every control of the main window's table but the
+// fields' edits, whose buttons take their place in the count; the import
+// range dialog's two labels and two buttons.
+constexpr size_t kMainWindowTexts = std::size(kControls);
+constexpr size_t kImportRangeTexts = 4;
+
 // One start of the program.
 class TProgram {
 public:
@@ -314,6 +442,24 @@ public:
           return false;
         },
         timeoutMs);
+  }
+  // The import range dialog a run asks with. The run's notes on the data
+  // come first as message boxes; they are answered as the user would.
+  HWND WaitForImportRange() const {
+    HWND dialog = nullptr;
+    WaitFor(
+        [&] {
+          if ((dialog = FindDialogOf(process_.dwProcessId, "Import range")) != nullptr) return true;
+          HWND box = FindWindowOf(process_.dwProcessId, L"#32770");
+          if (box && Text(box) != "Import range") {
+            std::printf("     a message box says: %s\n", MessageBoxText(box).c_str());
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            WaitFor([&] { return !IsWindow(box); }, 5000);
+          }
+          return false;
+        },
+        60000);
+    return dialog;
   }
   void Close() const { PostMessageW(main_, WM_CLOSE, 0, 0); }
   // The exit status, or -1 when the program has not ended in time.
@@ -521,11 +667,55 @@ int CheckIcon(const fs::path& exe, const fs::path& shots) {
   return failures ? 1 : 0;
 }
 
+// wingui-driver --texts EXE WORKDIR: the main window and the import range
+// dialog at this screen's resolution, every text measured, nothing else.
+// The run that asks for the range only imports (no archives are made), so
+// the dialog comes at once.
+int CheckTexts(const fs::path& exe, const fs::path& work) {
+  const int dpi = ScreenDpi();
+  std::printf("-- every text whole at %d pixels per inch\n", dpi);
+  SetCursorPos(0, 0);
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  fs::create_directories(work);
+  const fs::path small = work / "small";
+  std::string error;
+  if (!vz::msgen::WriteSampleDirectory(small, &error)) {
+    std::fprintf(stderr, "cannot write the MetaStock directory: %s\n", error.c_str());
+    return 2;
+  }
+  vz::platform::DeleteStoredKey(kStoredKey);
+  TServerStandIn server;
+  TProgram program(exe, {"/m:" + WithSlash(small), "/o:" + WithSlash(work / "out"), "/f:20261101", "/t:20261130",
+                         "/a:n", "/i:y"});
+  if (!program.Main()) return 1;
+  program.Settle();
+  std::printf("     the date fields in this locale: %s, %s\n", program.ItemText(kIdFrom).c_str(),
+              program.ItemText(kIdTo).c_str());
+  CheckTextsFit(program.Main(), "main window", kMainWindowTexts, dpi);
+  program.Press(kIdStart);
+  const HWND dialog = program.WaitForImportRange();
+  Check(dialog != nullptr, "Start with Smart import asks for the import range");
+  if (dialog) {
+    CheckTextsFit(dialog, "import range dialog", kImportRangeTexts, dpi);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    WaitFor([&] { return program.ItemText(kIdStart) == "&Start"; }, 30000);
+  }
+  program.Close();
+  program.WaitForExit();
+  vz::platform::DeleteStoredKey(kStoredKey);
+  std::printf("%s: %d failed\n", failures ? "FAILED" : "passed", failures);
+  return failures ? 1 : 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wstring(argv[1]) == L"--icon") return CheckIcon(argv[2], argv[3]);
+  if (argc == 4 && std::wstring(argv[1]) == L"--texts") return CheckTexts(argv[2], argv[3]);
   if (argc != 4) {
     std::fprintf(stderr, "usage: wingui-driver EXE WORKDIR SHOTDIR\n"
-                         "       wingui-driver --icon EXE SHOTDIR\n");
+                         "       wingui-driver --icon EXE SHOTDIR\n"
+                         "       wingui-driver --texts EXE WORKDIR\n");
     return 2;
   }
   const fs::path exe = argv[1];
@@ -554,6 +744,8 @@ int wmain(int argc, wchar_t** argv) {
   const fs::path kept = work / L"\u0410\u0440\u0445\u0438\u0432";  // "Archive" in Russian
   const std::string month = "/f:20261101";
   const std::string monthEnd = "/t:20261130";
+
+  CheckProbeFindsACutLabel();
 
   std::puts("-- first start on an empty registry");
   {
@@ -597,6 +789,7 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(1500);
     Check(!program.TooltipShows(), "no tooltip at start with the pointer away");
     Screenshot(program.Main(), shots / "main-window.bmp");
+    CheckTextsFit(program.Main(), "main window", kMainWindowTexts, dpi);
 
     program.SetCheck(kIdImport, false);
     Check(!IsWindowEnabled(program.Item(kIdDelete)), "unticking Smart import disables Delete data");
@@ -766,27 +959,14 @@ int wmain(int argc, wchar_t** argv) {
     program.Settle();
     program.SetCheck(kIdImport, true);
     program.Press(kIdStart);
-    HWND dialog = nullptr;
-    // The run's notes on the data come first as message boxes; answer them
-    // as the user would.
-    WaitFor(
-        [&] {
-          if ((dialog = FindDialogOf(program.Pid(), "Import range")) != nullptr) return true;
-          HWND box = FindWindowOf(program.Pid(), L"#32770");
-          if (box && Text(box) != "Import range") {
-            std::printf("     a message box says: %s\n", MessageBoxText(box).c_str());
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            WaitFor([&] { return !IsWindow(box); }, 5000);
-          }
-          return false;
-        },
-        60000);
+    const HWND dialog = program.WaitForImportRange();
     Check(dialog != nullptr, "Start with Smart import asks for the import range");
     if (dialog) {
       Check(GetWindow(dialog, GW_OWNER) == program.Main(), "the dialog is owned by the main window");
       Check(program.ItemText(kIdStart) == "Stop", "the run waits for the answer");
       Sleep(200);  // let it paint
       Screenshot(dialog, shots / "import-range.bmp");
+      CheckTextsFit(dialog, "import range dialog", kImportRangeTexts, dpi);
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
       Check(program.WaitForStatus("Export complete, but import failed."),
