@@ -1,0 +1,294 @@
+// A generated directory split into a tree of MetaStock folders converts to
+// the same archives, byte for byte, as one folder holding the securities in
+// the tree's order: read as /m:TOP with subfolders, and as the folders
+// listed one by one. The tree has names that byte order would sort another
+// way, a space, Cyrillic names, a folder without MASTER above one with it,
+// a link back up the tree, MASTER and XMASTER securities, daily and
+// intraday ones, symbols shared across folders and selection lists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "StagesFakes.h"
+#include "app/run/Conversion.h"
+#include "app/run/Export.h"
+#include "metastock/MsDirectory.h"
+#include "support/ScratchDir.h"
+#include "tools/msgen/MsGen.h"
+#include "tools/msgen/MsSample.h"
+#include "platform/FileSystem.h"
+
+namespace vz::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::string>;  // path in the output -> bytes
+
+Files OutputFiles(const fs::path& out) {
+  Files files;
+  for (const auto& e : fs::recursive_directory_iterator(out))
+    if (e.is_regular_file()) files[fs::relative(e.path(), out).generic_string()] = test::ReadFileBytes(e.path());
+  return files;
+}
+
+fs::path U8(const char8_t* text) { return fs::path(std::u8string(text)); }
+
+// The tree's MetaStock folders in the order a walk takes them. Byte order
+// would put "Zeta" before "alpha beta" and "Яблоко" before "ёж".
+std::vector<fs::path> TreeFolders() {
+  return {fs::path(),           fs::path("A"),    fs::path("A") / "sub", fs::path("alpha beta"), fs::path("b"),
+          fs::path("empty") / "deep", fs::path("Zeta"), U8(u8"ёж"),         U8(u8"Яблоко")};
+}
+
+// A copy of a security under a new file number, with other prices: if the
+// wrong one of two securities sharing a symbol were converted, the
+// archives would differ.
+msgen::MsGenSecurity ShiftedCopy(const msgen::MsGenSecurity& s) {
+  msgen::MsGenSecurity copy = s;
+  for (msgen::MsGenBar& b : copy.bars) {
+    b.open += 1;
+    b.high += 1;
+    b.low += 1;
+    b.close += 1;
+  }
+  return copy;
+}
+
+// The status that keeps the run's log lines too.
+class TLoggingStatus : public TLoggingStatus {
+public:
+  void LogLine(const std::string& text) override { logLines.push_back(text); }
+  std::vector<std::string> logLines;
+};
+
+struct Tree {
+  // Per folder of TreeFolders(), its securities in list order.
+  std::vector<std::vector<msgen::MsGenSecurity>> folders;
+};
+
+// The sample's securities in the order its list gives them (MASTER ones,
+// then XMASTER ones), dealt out to the folders in runs; the XMASTER ones go
+// to the last folder, so that the tree's order is one folder's order.
+// Two securities get a copy in a later folder under a lower file number of
+// their own: the folder's place must decide, not the file number.
+Tree SplitSample() {
+  const msgen::MsGenDirectory sample = msgen::SampleDirectory();
+  std::vector<msgen::MsGenSecurity> master, xmaster;
+  for (const msgen::MsGenSecurity& s : sample.securities)
+    (s.fileNumber > msgen::kMaxMasterFileNumber ? xmaster : master).push_back(s);
+  Tree tree;
+  const size_t n = TreeFolders().size();
+  tree.folders.resize(n);
+  const size_t perFolder = (master.size() + n - 2) / (n - 1);
+  for (size_t i = 0; i < master.size(); ++i) tree.folders[std::min(i / perFolder, n - 2)].push_back(master[i]);
+  // The last folder: one MASTER security and the XMASTER ones.
+  tree.folders[n - 1].push_back(tree.folders[n - 2].back());
+  tree.folders[n - 2].pop_back();
+  // The originals: the first daily and the first intraday security that is
+  // not the last of its folder (the selection lists leave those out), in a
+  // folder with a selection list.
+  const msgen::MsGenSecurity* daily = nullptr;
+  const msgen::MsGenSecurity* intraday = nullptr;
+  const std::vector<fs::path> names = TreeFolders();
+  for (size_t f = 0; f + 3 < n; ++f)
+    if (names[f] != "b")  // without a selection list
+      for (size_t i = 0; i + 1 < tree.folders[f].size(); ++i) {
+      const msgen::MsGenSecurity& s = tree.folders[f][i];
+      const msgen::MsGenSecurity*& pick = s.period == 'D' ? daily : intraday;
+      if (!pick) pick = &s;
+    }
+  EXPECT_TRUE(daily && intraday);
+  const msgen::MsGenSecurity dailyCopy = ShiftedCopy(*daily), intradayCopy = ShiftedCopy(*intraday);
+  tree.folders[n - 3].insert(tree.folders[n - 3].begin(), dailyCopy);
+  tree.folders[n - 2].insert(tree.folders[n - 2].begin(), intradayCopy);
+  for (const msgen::MsGenSecurity& s : xmaster) tree.folders[n - 1].push_back(s);
+  return tree;
+}
+
+// Each folder numbers its MASTER securities from 1; the one folder numbers
+// them all from 1 in the tree's order. XMASTER numbers stay.
+void Renumber(std::vector<msgen::MsGenSecurity>& securities) {
+  int next = 1;
+  for (msgen::MsGenSecurity& s : securities)
+    if (s.fileNumber <= msgen::kMaxMasterFileNumber) s.fileNumber = next++;
+}
+
+// The records of a selection list naming the securities, the last of them
+// inactive.
+std::string SelectionRecords(const std::vector<msgen::MsGenSecurity>& securities) {
+  std::string text;
+  for (size_t i = 0; i < securities.size(); ++i)
+    text += "Symbol;" + securities[i].symbol + "\nActive;" + (i + 1 == securities.size() ? "False" : "True") + "\n\n";
+  return text;
+}
+
+struct FolderTreeConversion : testing::Test {
+  test::TFixedZone zone;
+  test::TScratchDir dir;
+  Tree tree = SplitSample();
+  fs::path top = dir.Path() / "tree";
+  fs::path one = dir.Path() / "one";
+
+  // Writes the tree and the one folder; with `selection`, each folder's
+  // IMASTER lists its own symbols (the last one inactive) except folder
+  // "b", which has none; the one folder's lists them all in that order.
+  void Write(bool selection) {
+    std::vector<msgen::MsGenSecurity> all;
+    const std::vector<fs::path> folders = TreeFolders();
+    for (size_t f = 0; f < folders.size(); ++f) {
+      msgen::MsGenDirectory d;
+      d.securities = tree.folders[f];
+      Renumber(d.securities);
+      std::string error;
+      ASSERT_TRUE(msgen::WriteMetastockDirectory(d, top / folders[f], &error)) << error;
+      all.insert(all.end(), tree.folders[f].begin(), tree.folders[f].end());
+      if (!selection || folders[f] == "b") continue;
+      test::WriteFileBytes(top / folders[f] / "IMASTER", "Selection\n" + SelectionRecords(tree.folders[f]));
+    }
+    msgen::MsGenDirectory d;
+    d.securities = all;
+    Renumber(d.securities);
+    std::string error;
+    ASSERT_TRUE(msgen::WriteMetastockDirectory(d, one, &error)) << error;
+    if (selection) {
+      std::string text = "Selection\n";
+      for (size_t f = 0; f < folders.size(); ++f)
+        if (folders[f] != "b") text += SelectionRecords(tree.folders[f]);
+      test::WriteFileBytes(one / "IMASTER", text);
+    }
+    // Not MetaStock folders, or not to be walked into.
+    fs::create_directories(top / "empty" / "nothing here");
+    std::error_code ec;
+    fs::create_directory_symlink(top, top / "b" / "up", ec);
+    ASSERT_FALSE(ec) << ec.message();
+  }
+
+  static std::string Folder(const fs::path& path) { return path.generic_string() + "/"; }
+
+  TRunSettings Settings(const std::string& name, bool selected) {
+    TRunSettings s;
+    s.from = test::DateValue(2026, 10, 1);
+    s.to = test::DateValue(2026, 11, 30, 23, 59);
+    s.selected = selected;
+    s.autoClose = true;
+    s.output = Folder(dir.Path() / name);
+    fs::create_directories(dir.Path() / name);
+    return s;
+  }
+
+  struct Result {
+    bool analysed = false;
+    Files files;
+    std::string notes;
+  };
+
+  static Result Run(const TRunSettings& settings, TLoggingStatus& status) {
+    ExportOptions options;
+    options.stampTime = [] { return 1767225600u; };
+    TConversion conversion(settings, status);
+    conversion.SetExportOptions(options);
+    Result result;
+    result.analysed = conversion.AnalyseSecurities();
+    if (result.analysed) {
+      EXPECT_TRUE(conversion.CollectPriceData());
+      EXPECT_TRUE(conversion.ExportArchives()) << conversion.Notes();
+    }
+    result.files = OutputFiles(fs::path(settings.output));
+    result.notes = conversion.Notes();
+    return result;
+  }
+
+  void ExpectSameArchives(const Files& expected, const Files& got) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [path, bytes] : expected) {
+      const auto it = got.find(path);
+      ASSERT_NE(it, got.end()) << path;
+      EXPECT_TRUE(it->second == bytes) << path;
+    }
+  }
+
+  void ConvertsAsOneFolder(bool selected) {
+    Write(selected);
+    TLoggingStatus oneStatus;
+    TRunSettings oneSettings = Settings("out-one", selected);
+    oneSettings.msDir = Folder(one);
+    const Result expected = Run(oneSettings, oneStatus);
+    ASSERT_TRUE(expected.analysed);
+    ASSERT_GT(expected.files.size(), 20u);
+    // The shared symbols are noted, the copies left out.
+    EXPECT_NE(expected.notes.find("Same symbol as a converted security"), std::string::npos) << expected.notes;
+
+    {
+      SCOPED_TRACE("/m:TOP /r");
+      TRunSettings settings = Settings("out-tree", selected);
+      settings.msDir = Folder(top);
+      settings.subfolders = true;
+      TLoggingStatus status;
+      const Result got = Run(settings, status);
+      ASSERT_TRUE(got.analysed);
+      ExpectSameArchives(expected.files, got.files);
+      // The log names each folder with its count, in the walk's order.
+      std::vector<std::string> folderLines;
+      for (const std::string& line : status.logLines)
+        if (line.rfind("MetaStock folder ", 0) == 0) folderLines.push_back(line);
+      ASSERT_EQ(folderLines.size(), TreeFolders().size());
+      EXPECT_NE(folderLines[3].find("alpha beta"), std::string::npos) << folderLines[3];
+      EXPECT_NE(folderLines[7].find(reinterpret_cast<const char*>(u8"ёж")), std::string::npos) << folderLines[7];
+      // A left-out copy names its folder.
+      EXPECT_NE(got.notes.find(" in " + Folder(top / "Zeta")), std::string::npos) << got.notes;
+    }
+    {
+      SCOPED_TRACE("/m: repeated");
+      TRunSettings settings = Settings("out-listed", selected);
+      settings.msDir = Folder(top);
+      for (const fs::path& f : TreeFolders())
+        if (!f.empty()) settings.moreMsDirs.push_back(Folder(top / f));
+      // A folder given twice counts once, at its first place.
+      settings.moreMsDirs.push_back(Folder(top / "A"));
+      TLoggingStatus status;
+      const Result got = Run(settings, status);
+      ASSERT_TRUE(got.analysed);
+      ExpectSameArchives(expected.files, got.files);
+    }
+  }
+};
+
+TEST_F(FolderTreeConversion, ConvertsAsOneFolderHoldingItsSecuritiesInOrder) { ConvertsAsOneFolder(false); }
+
+TEST_F(FolderTreeConversion, EachFolderSelectionListDecidesForItsOwnSecurities) { ConvertsAsOneFolder(true); }
+
+// A folder of the tree that cannot be opened (its working files damaged
+// while another program has it open) fails the run at the analysis, naming
+// the folder, before any archive is written: the output stays as it was.
+TEST_F(FolderTreeConversion, AFolderThatCannotBeOpenedFailsTheRunWithTheOutputUnchanged) {
+  Write(false);
+  const fs::path broken = top / "Zeta";
+  MsDirectory* other = MsOpenDirectory(Folder(broken), 100, "Other program", "other");
+  ASSERT_NE(other, nullptr) << MsLastError();
+  test::WriteFileBytes(broken / "~MSFL.SEC", "damaged");
+
+  TRunSettings settings = Settings("out", false);
+  test::WriteFileBytes(dir.Path() / "out" / "d2610.omz", "the archive of an earlier run");
+  const Files before = OutputFiles(dir.Path() / "out");
+  settings.msDir = Folder(top);
+  settings.subfolders = true;
+  TLoggingStatus status;
+  const Result got = Run(settings, status);
+  EXPECT_FALSE(got.analysed);
+  EXPECT_TRUE(got.files == before);
+  std::string said;
+  for (const std::string& line : status.details) said += line + "\n";
+  for (const std::string& line : status.logLines) said += line + "\n";
+  EXPECT_NE(said.find(Folder(broken)), std::string::npos) << said;
+  // The folders opened before it were closed again: their working files
+  // are gone (the run was their last closer).
+  EXPECT_FALSE(fs::exists(top / "~MSFL.USR"));
+  MsCloseDirectory(other);
+}
+
+}  // namespace
+}  // namespace vz::app
