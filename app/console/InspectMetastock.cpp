@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/run/MsFolderTree.h"
+#include "app/run/PathText.h"
 #include "metastock/MsDirectory.h"
 #include "metastock/MsNumbers.h"
 #include "metastock/MsPriceData.h"
@@ -71,20 +73,48 @@ int Finished(int status, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunListCommand(const std::string& dir, std::ostream& out, std::ostream& err) {
-  MsDirectory* opened = OpenForInspection(dir, err);
-  if (opened == nullptr) return 1;
-  std::vector<MsBar> bars;
-  for (MsSecurity& s : opened->securities) {
-    if (!Listed(s)) continue;
-    const int32_t count = MsReadBars(*opened, s, bars);
-    if (count < 0)
-      err << "Can't read the prices of " << s.symbol << " (file number " << s.fileNumber
-          << "): " << opened->readFailure.text << "\n";
-    out << s.fileNumber << '\t' << s.symbol << '\t' << s.name << '\t' << static_cast<char>(s.period) << '\t'
-        << s.interval << '\t' << FormatRecordTime(s.first) << '\t' << FormatRecordTime(s.last) << '\t' << count
-        << '\n';
+  return RunListCommand(std::vector<std::string>{dir}, false, out, err);
+}
+
+int RunListCommand(const std::vector<std::string>& dirs, bool subfolders, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> folders = dirs;
+  if (dirs.size() > 1 || subfolders) {
+    std::vector<std::string> listed;
+    for (const std::string& dir : dirs) listed.push_back(app::WithDirSeparator(dir));
+    const app::MsFolderSearch search = app::FindMsFolders(listed, subfolders);
+    if (!search.problem.empty()) {
+      err << "Can't open the MetaStock directory " << search.problem << "\n";
+      return 1;
+    }
+    folders = search.folders;
   }
-  MsCloseDirectory(opened);
+  // Several folders: each line begins with its folder. Every folder is
+  // opened first, so that a listing is whole or not given at all.
+  const bool named = dirs.size() > 1 || subfolders;
+  std::vector<MsDirectory*> opened;
+  for (const std::string& folder : folders) {
+    MsDirectory* one = OpenForInspection(folder, err);
+    if (one == nullptr) {
+      for (MsDirectory* d : opened) MsCloseDirectory(d);
+      return 1;
+    }
+    opened.push_back(one);
+  }
+  std::vector<MsBar> bars;
+  for (size_t f = 0; f < opened.size(); ++f) {
+    for (MsSecurity& s : opened[f]->securities) {
+      if (!Listed(s)) continue;
+      const int32_t count = MsReadBars(*opened[f], s, bars);
+      if (count < 0)
+        err << "Can't read the prices of " << s.symbol << " (file number " << s.fileNumber
+            << (named ? " in " + folders[f] : std::string()) << "): " << opened[f]->readFailure.text << "\n";
+      if (named) out << folders[f] << '\t';
+      out << s.fileNumber << '\t' << s.symbol << '\t' << s.name << '\t' << static_cast<char>(s.period) << '\t'
+          << s.interval << '\t' << FormatRecordTime(s.first) << '\t' << FormatRecordTime(s.last) << '\t' << count
+          << '\n';
+    }
+  }
+  for (MsDirectory* d : opened) MsCloseDirectory(d);
   return Finished(0, out, err);
 }
 
