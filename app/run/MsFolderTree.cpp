@@ -18,12 +18,20 @@ namespace {
 
 std::string Shown(const std::string& dir) { return dir.empty() ? std::string("the current folder") : dir; }
 
+// The folder text as a path without its trailing separator ("x/" would not
+// name a file called x).
+fs::path FolderPath(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == kDirSeparator)) path.pop_back();
+  return path.empty() ? fs::path(".") : platform::PathFromUtf8(path);
+}
+
 // What tells two folder texts apart as folders: the folder's canonical path
 // where it can be had, else the text made absolute; without regard to case
 // where file names are.
 std::string FolderKey(const std::string& folder) {
   std::error_code ec;
-  const fs::path given = folder.empty() ? fs::path(".") : platform::PathFromUtf8(folder);
+  const fs::path given = FolderPath(folder);
   fs::path key = fs::canonical(given, ec);
   if (ec) key = fs::absolute(given, ec).lexically_normal();
   std::string text = platform::Utf8FromPath(key);
@@ -77,7 +85,7 @@ MsFolderSearch FindMsFolders(const std::vector<std::string>& listed, bool subfol
   TFolderWalk walk(search);
   for (const std::string& folder : listed) {
     std::error_code ec;
-    const fs::path path = folder.empty() ? fs::path(".") : platform::PathFromUtf8(folder);
+    const fs::path path = FolderPath(folder);
     if (!fs::is_directory(path, ec)) {
       const bool exists = fs::exists(fs::symlink_status(path, ec));
       search.problem = Shown(folder) + (exists ? ": not a folder" : ": no such folder");

@@ -7,6 +7,7 @@
 // intraday ones, symbols shared across folders and selection lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@
 #include "support/ScratchDir.h"
 #include "tools/msgen/MsGen.h"
 #include "tools/msgen/MsSample.h"
+#include "app/run/PathText.h"
 #include "platform/FileSystem.h"
 
 namespace vz::app {
@@ -59,7 +61,7 @@ msgen::MsGenSecurity ShiftedCopy(const msgen::MsGenSecurity& s) {
 }
 
 // The status that keeps the run's log lines too.
-class TLoggingStatus : public TLoggingStatus {
+class TLoggingStatus : public test::TRecordingStatus {
 public:
   void LogLine(const std::string& text) override { logLines.push_back(text); }
   std::vector<std::string> logLines;
@@ -88,15 +90,11 @@ Tree SplitSample() {
   // The last folder: one MASTER security and the XMASTER ones.
   tree.folders[n - 1].push_back(tree.folders[n - 2].back());
   tree.folders[n - 2].pop_back();
-  // The originals: the first daily and the first intraday security that is
-  // not the last of its folder (the selection lists leave those out), in a
-  // folder with a selection list.
+  // The originals: the first daily and the first intraday security.
   const msgen::MsGenSecurity* daily = nullptr;
   const msgen::MsGenSecurity* intraday = nullptr;
-  const std::vector<fs::path> names = TreeFolders();
   for (size_t f = 0; f + 3 < n; ++f)
-    if (names[f] != "b")  // without a selection list
-      for (size_t i = 0; i + 1 < tree.folders[f].size(); ++i) {
+    for (size_t i = 0; i < tree.folders[f].size(); ++i) {
       const msgen::MsGenSecurity& s = tree.folders[f][i];
       const msgen::MsGenSecurity*& pick = s.period == 'D' ? daily : intraday;
       if (!pick) pick = &s;
@@ -118,11 +116,16 @@ void Renumber(std::vector<msgen::MsGenSecurity>& securities) {
 }
 
 // The records of a selection list naming the securities, the last of them
-// inactive.
-std::string SelectionRecords(const std::vector<msgen::MsGenSecurity>& securities) {
+// whose symbol no other folder has inactive. (A symbol that one folder's
+// list leaves out and another's takes has no one-folder equivalent.)
+std::string SelectionRecords(const std::vector<msgen::MsGenSecurity>& securities,
+                             const std::map<std::string, int>& symbolCounts) {
+  size_t inactive = securities.size();
+  for (size_t i = 0; i < securities.size(); ++i)
+    if (symbolCounts.at(securities[i].symbol) == 1) inactive = i;
   std::string text;
   for (size_t i = 0; i < securities.size(); ++i)
-    text += "Symbol;" + securities[i].symbol + "\nActive;" + (i + 1 == securities.size() ? "False" : "True") + "\n\n";
+    text += "Symbol;" + securities[i].symbol + "\nActive;" + (i == inactive ? "False" : "True") + "\n\n";
   return text;
 }
 
@@ -134,11 +137,22 @@ struct FolderTreeConversion : testing::Test {
   fs::path one = dir.Path() / "one";
 
   // Writes the tree and the one folder; with `selection`, each folder's
-  // IMASTER lists its own symbols (the last one inactive) except folder
-  // "b", which has none; the one folder's lists them all in that order.
+  // IMASTER lists its own symbols (one inactive) except the first folder
+  // after the top whose symbols no other folder has, which has none; the one
+  // folder's lists them all in that order.
   void Write(bool selection) {
     std::vector<msgen::MsGenSecurity> all;
+    std::map<std::string, int> symbolCounts;
+    for (const auto& folder : tree.folders)
+      for (const msgen::MsGenSecurity& s : folder) ++symbolCounts[s.symbol];
     const std::vector<fs::path> folders = TreeFolders();
+    size_t unlisted = 0;
+    for (size_t f = 1; f < folders.size() && unlisted == 0; ++f)
+      if (std::all_of(tree.folders[f].begin(), tree.folders[f].end(),
+                      [&](const msgen::MsGenSecurity& s) { return symbolCounts[s.symbol] == 1; }))
+        unlisted = f;
+    ASSERT_NE(unlisted, 0u);
+    std::string oneSelection = "Selection\n";
     for (size_t f = 0; f < folders.size(); ++f) {
       msgen::MsGenDirectory d;
       d.securities = tree.folders[f];
@@ -146,28 +160,26 @@ struct FolderTreeConversion : testing::Test {
       std::string error;
       ASSERT_TRUE(msgen::WriteMetastockDirectory(d, top / folders[f], &error)) << error;
       all.insert(all.end(), tree.folders[f].begin(), tree.folders[f].end());
-      if (!selection || folders[f] == "b") continue;
-      test::WriteFileBytes(top / folders[f] / "IMASTER", "Selection\n" + SelectionRecords(tree.folders[f]));
+      if (!selection || f == unlisted) continue;
+      const std::string records = SelectionRecords(tree.folders[f], symbolCounts);
+      test::WriteFileBytes(top / folders[f] / "IMASTER", "Selection\n" + records);
+      oneSelection += records;
     }
     msgen::MsGenDirectory d;
     d.securities = all;
     Renumber(d.securities);
     std::string error;
     ASSERT_TRUE(msgen::WriteMetastockDirectory(d, one, &error)) << error;
-    if (selection) {
-      std::string text = "Selection\n";
-      for (size_t f = 0; f < folders.size(); ++f)
-        if (folders[f] != "b") text += SelectionRecords(tree.folders[f]);
-      test::WriteFileBytes(one / "IMASTER", text);
-    }
+    if (selection) test::WriteFileBytes(one / "IMASTER", oneSelection);
     // Not MetaStock folders, or not to be walked into.
     fs::create_directories(top / "empty" / "nothing here");
+    // (Windows lets only some users make links: there the tree has none.)
     std::error_code ec;
     fs::create_directory_symlink(top, top / "b" / "up", ec);
-    ASSERT_FALSE(ec) << ec.message();
   }
 
-  static std::string Folder(const fs::path& path) { return path.generic_string() + "/"; }
+  // A folder as the settings hold it: UTF-8, ending with the separator.
+  static std::string Folder(const fs::path& path) { return platform::Utf8FromPath(path) + kDirSeparator; }
 
   TRunSettings Settings(const std::string& name, bool selected) {
     TRunSettings s;
@@ -197,7 +209,7 @@ struct FolderTreeConversion : testing::Test {
       EXPECT_TRUE(conversion.CollectPriceData());
       EXPECT_TRUE(conversion.ExportArchives()) << conversion.Notes();
     }
-    result.files = OutputFiles(fs::path(settings.output));
+    result.files = OutputFiles(platform::PathFromUtf8(settings.output));
     result.notes = conversion.Notes();
     return result;
   }
@@ -270,6 +282,10 @@ TEST_F(FolderTreeConversion, AFolderThatCannotBeOpenedFailsTheRunWithTheOutputUn
   MsDirectory* other = MsOpenDirectory(Folder(broken), 100, "Other program", "other");
   ASSERT_NE(other, nullptr) << MsLastError();
   test::WriteFileBytes(broken / "~MSFL.SEC", "damaged");
+  if (test::ReadFileBytes(broken / "~MSFL.SEC") != "damaged") {
+    MsCloseDirectory(other);
+    GTEST_SKIP() << "the working file cannot be damaged while it is open here";
+  }
 
   TRunSettings settings = Settings("out", false);
   test::WriteFileBytes(dir.Path() / "out" / "d2610.omz", "the archive of an earlier run");

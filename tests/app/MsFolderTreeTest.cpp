@@ -10,6 +10,8 @@
 #include "app/run/FolderNameOrder.h"
 #include "app/run/MsFolderList.h"
 #include "app/run/MsFolderTree.h"
+#include "app/run/PathText.h"
+#include "platform/FileSystem.h"
 #include "support/ScratchDir.h"
 
 namespace vz::app {
@@ -62,8 +64,16 @@ protected:
     if (master) test::WriteFileBytes(dir.Path() / relative / master, "");
     return Folder(relative);
   }
+  // A folder as the settings hold it: UTF-8, ending with the separator.
   std::string Folder(const fs::path& relative) const {
-    return (relative.empty() ? dir.Path() : dir.Path() / relative).generic_string() + "/";
+    return platform::Utf8FromPath(relative.empty() ? dir.Path() : dir.Path() / relative) + kDirSeparator;
+  }
+  // A link to a folder; false where the system lets this user make none
+  // (Windows without the privilege).
+  bool Link(const fs::path& target, const fs::path& link) {
+    std::error_code ec;
+    fs::create_directory_symlink(dir.Path() / target, dir.Path() / link, ec);
+    return !ec;
   }
 };
 
@@ -82,9 +92,9 @@ TEST_F(MsFolderTree, TakesEachFolderBeforeItsSubfoldersAndSiblingsByNameIgnoring
   test::WriteFileBytes(dir.Path() / "top" / "notes" / "MASTER.txt", "");  // not a MASTER file
   fs::create_directories(dir.Path() / "top" / "dirmaster" / "MASTER");      // a folder named MASTER
   // A link back up the tree and one out of it: neither is followed.
-  fs::create_directory_symlink(dir.Path() / "top", dir.Path() / "top" / "b" / "up");
+  Link("top", fs::path("top") / "b" / "up");
   Make("outside", "MASTER");
-  fs::create_directory_symlink(dir.Path() / "outside", dir.Path() / "top" / "0link");
+  Link("outside", fs::path("top") / "0link");
 
   const MsFolderSearch search = FindMsFolders({Folder("top")}, true);
   ASSERT_EQ(search.problem, "");
@@ -96,8 +106,8 @@ TEST_F(MsFolderTree, TakesEachFolderBeforeItsSubfoldersAndSiblingsByNameIgnoring
       Folder(fs::path("top") / "b"),
       Folder(fs::path("top") / "empty" / "deep"),
       Folder(fs::path("top") / "Zeta"),
-      Folder("top") + U8(u8"ёж") + "/",
-      Folder("top") + U8(u8"Яблоко") + "/",
+      Folder("top") + U8(u8"ёж") + kDirSeparator,
+      Folder("top") + U8(u8"Яблоко") + kDirSeparator,
   };
   EXPECT_EQ(search.folders, expected);
 
@@ -110,13 +120,14 @@ TEST_F(MsFolderTree, AFolderReachedTwiceIsTakenOnceAtItsFirstPlace) {
   const std::string a = Make(fs::path("top") / "a", "MASTER");
   const std::string b = Make(fs::path("top") / "b", "MASTER");
   const std::string other = Make("other", "MASTER");
-  fs::create_directory_symlink(dir.Path() / "top", dir.Path() / "alias");
-  // Listed after its tree, listed twice, through a link, spelled with "..".
+  // Listed after its tree, listed twice, spelled with "..".
   const std::string spelled = Folder(fs::path("other") / ".." / "top" / "b");
-  EXPECT_EQ(FindMsFolders({b, top, other, Folder("alias"), spelled}, true).folders,
-            (std::vector<std::string>{b, top, a, other}));
-  EXPECT_EQ(FindMsFolders({other, b, other, Folder("alias"), spelled}, false).folders,
-            (std::vector<std::string>{other, b, Folder("alias")}));
+  EXPECT_EQ(FindMsFolders({b, top, other, spelled, other}, true).folders, (std::vector<std::string>{b, top, a, other}));
+  EXPECT_EQ(FindMsFolders({other, b, other, spelled}, false).folders, (std::vector<std::string>{other, b}));
+  // Through a link: the folder it leads to.
+  if (!Link("top", "alias")) GTEST_SKIP() << "no links here";
+  EXPECT_EQ(FindMsFolders({b, top, Folder("alias")}, true).folders, (std::vector<std::string>{b, top, a}));
+  EXPECT_EQ(FindMsFolders({top, Folder("alias")}, false).folders, (std::vector<std::string>{top}));
 }
 
 TEST_F(MsFolderTree, FailsNamingTheListedFolderThatIsMissingOrHoldsNoMetaStockFolder) {
