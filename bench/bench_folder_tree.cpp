@@ -125,10 +125,18 @@ double Convert(const vz::app::TRunSettings& settings, std::map<std::string, std:
   {
     vz::app::TConversion conversion(settings, status);
     conversion.SetExportOptions(options);
-    if (!conversion.AnalyseSecurities() || !conversion.CollectPriceData() || !conversion.ExportArchives()) {
+    const bool analysed = conversion.AnalyseSecurities();
+    const auto afterAnalysis = Clock::now();
+    const bool collected = analysed && conversion.CollectPriceData();
+    const auto afterCollection = Clock::now();
+    if (!collected || !conversion.ExportArchives()) {
       std::fprintf(stderr, "conversion failed\n");
       std::exit(1);
     }
+    std::fprintf(stderr, "  %s: analysis %.3f s, collection %.3f s, export %.3f s\n", settings.msDir.c_str(),
+                 std::chrono::duration<double>(afterAnalysis - start).count(),
+                 std::chrono::duration<double>(afterCollection - afterAnalysis).count(),
+                 std::chrono::duration<double>(Clock::now() - afterCollection).count());
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (files) {

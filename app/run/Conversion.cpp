@@ -8,6 +8,7 @@
 #include "app/run/Analysis.h"
 #include "app/run/AnalysisSource.h"
 #include "app/run/Collection.h"
+#include "app/run/Concurrently.h"
 #include "app/run/ConversionWindows.h"
 #include "app/run/DayText.h"
 #include "app/run/Export.h"
@@ -184,21 +185,39 @@ bool TConversion::OpenMsFolders() {
   // Every folder is opened, and stays open, before anything is read: the
   // archives are replaced only by ones that hold every folder's securities,
   // and a folder that cannot be opened fails the run before any is written.
-  auto set = std::make_unique<TMsFolderSet>();
-  for (const std::string& folder : s.folders) {
+  // The folders are opened side by side: each opening writes and syncs the
+  // folder's own files, so a tree would otherwise wait on the disk folder
+  // after folder.
+  struct Opening {
+    std::unique_ptr<IMsSource> source;
     bool raised = false;
     std::string why;
-    std::unique_ptr<IMsSource> source = OpenMsSource(folder, raised, why);
-    if (!source) {
-      const bool several = s.folders.size() > 1;
-      // A refusal has no box of its own; the reason stays in the status bar.
-      if (raised) s.status.ShowMessage(several ? "Can't open data files.\n" + folder : "Can't open data files.");
-      else if (!why.empty()) s.status.SetStatusDetail(several ? folder + ": " + why : why);
-      if (several) s.status.LogLine("Can't open the MetaStock folder " + folder + (why.empty() ? "" : ": " + why));
-      set->Close();
-      return false;
+  };
+  std::vector<Opening> openings(s.folders.size());
+  Concurrently(s.folders.size(), [&](size_t f) {
+    Opening& o = openings[f];
+    try {
+      o.source = OpenMsSource(s.folders[f], o.raised, o.why);
+    } catch (...) {
+      o.raised = true;
     }
-    set->Add(folder, std::move(source));
+  });
+  const size_t failed = static_cast<size_t>(
+      std::find_if(openings.begin(), openings.end(), [](const Opening& o) { return !o.source; }) - openings.begin());
+  auto set = std::make_unique<TMsFolderSet>();
+  for (size_t f = 0; f < s.folders.size(); ++f)
+    if (openings[f].source) set->Add(s.folders[f], std::move(openings[f].source));
+  if (failed < s.folders.size()) {
+    const Opening& o = openings[failed];
+    const std::string& folder = s.folders[failed];
+    const bool several = s.folders.size() > 1;
+    // A refusal has no box of its own; the reason stays in the status bar.
+    if (o.raised) s.status.ShowMessage(several ? "Can't open data files.\n" + folder : "Can't open data files.");
+    else if (!o.why.empty()) s.status.SetStatusDetail(several ? folder + ": " + o.why : o.why);
+    if (several) s.status.LogLine("Can't open the MetaStock folder " + folder + (o.why.empty() ? "" : ": " + o.why));
+    // The folders that did open are closed again, as their last closer.
+    set->Close();
+    return false;
   }
   if (set->FolderCount() > 1 || s.settings.subfolders) {
     for (size_t f = 0; f < set->FolderCount(); ++f)

@@ -4,6 +4,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "app/run/Concurrently.h"
+
 namespace vz::app {
 
 void TMsFolderSet::Add(const std::string& folder, std::unique_ptr<IMsSource> source) {
@@ -67,9 +69,18 @@ std::vector<std::string> TMsFolderSet::SkippedRecords() const {
 void TMsFolderSet::Close() {
   if (closed_) return;
   closed_ = true;
+  // Side by side, as they were opened: each closing may rewrite and sync
+  // its folder's master files.
+  Concurrently(folders_.size(), [&](size_t f) {
+    try {
+      if (folders_[f].source) folders_[f].source->Close();
+    } catch (...) {
+      // Out of memory while naming what the master files left out: the
+      // folder is closed all the same.
+    }
+  });
   for (Folder& f : folders_) {
     if (!f.source) continue;
-    f.source->Close();
     if (const std::string why = f.source->CloseFailure(); !why.empty()) {
       if (!closeFailure_.empty()) closeFailure_ += "; ";
       closeFailure_ += folders_.size() > 1 ? f.name + ": " + why : why;

@@ -41,7 +41,7 @@ std::string FolderKey(const std::string& folder) {
 
 class TFolderWalk {
 public:
-  explicit TFolderWalk(MsFolderSearch& search) : search_(search) {}
+  TFolderWalk(MsFolderSearch& search, bool firstOnly) : search_(search), firstOnly_(firstOnly) {}
 
   void Take(const std::string& folder) {
     if (seen_.insert(FolderKey(folder)).second) search_.folders.push_back(folder);
@@ -65,6 +65,7 @@ public:
       if (listing.hasMaster) {
         ++found;
         Take(folder);
+        if (firstOnly_) return true;
       }
       std::sort(listing.subfolders.begin(), listing.subfolders.end(), FolderNameLess);
       for (auto it = listing.subfolders.rbegin(); it != listing.subfolders.rend(); ++it)
@@ -75,14 +76,17 @@ public:
 
 private:
   MsFolderSearch& search_;
+  const bool firstOnly_;
   std::set<std::string> seen_;
 };
 
 }  // namespace
 
-MsFolderSearch FindMsFolders(const std::vector<std::string>& listed, bool subfolders) {
+namespace {
+
+MsFolderSearch Search(const std::vector<std::string>& listed, bool subfolders, bool firstOnly) {
   MsFolderSearch search;
-  TFolderWalk walk(search);
+  TFolderWalk walk(search, firstOnly);
   for (const std::string& folder : listed) {
     std::error_code ec;
     const fs::path path = FolderPath(folder);
@@ -104,6 +108,16 @@ MsFolderSearch FindMsFolders(const std::vector<std::string>& listed, bool subfol
     }
   }
   return search;
+}
+
+}  // namespace
+
+MsFolderSearch FindMsFolders(const std::vector<std::string>& listed, bool subfolders) {
+  return Search(listed, subfolders, false);
+}
+
+MsFolderSearch CheckMsFolders(const std::vector<std::string>& listed, bool subfolders) {
+  return Search(listed, subfolders, true);
 }
 
 }  // namespace vz::app

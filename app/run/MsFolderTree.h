@@ -29,4 +29,9 @@ struct MsFolderSearch {
 // are, less repeats.
 MsFolderSearch FindMsFolders(const std::vector<std::string>& listed, bool subfolders);
 
+// Only whether FindMsFolders would fail: each listed tree is walked until
+// its first MetaStock folder, so the check costs little on a large tree.
+// `folders` then holds those first folders.
+MsFolderSearch CheckMsFolders(const std::vector<std::string>& listed, bool subfolders);
+
 }  // namespace vz::app

@@ -53,7 +53,7 @@ std::string MsFoldersProblem(const std::vector<std::string>& folders, bool subfo
       if (std::string why = MsDirectoryProblem(folder); !why.empty()) return why;
     return {};
   }
-  return FindMsFolders(folders, true).problem;
+  return CheckMsFolders(folders, true).problem;
 }
 
 std::string CreateOutputProblem(const std::string& dir) {

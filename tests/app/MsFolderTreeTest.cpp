@@ -111,6 +111,8 @@ TEST_F(MsFolderTree, TakesEachFolderBeforeItsSubfoldersAndSiblingsByNameIgnoring
   };
   EXPECT_EQ(search.folders, expected);
 
+  // The check stops at the first.
+  EXPECT_EQ(CheckMsFolders({Folder("top")}, true).folders, std::vector<std::string>{Folder("top")});
   // Without subfolders the listed folder alone.
   EXPECT_EQ(FindMsFolders({Folder("top")}, false).folders, std::vector<std::string>{Folder("top")});
 }
@@ -150,6 +152,8 @@ TEST_F(MsFolderTree, FailsNamingTheListedFolderThatIsMissingOrHoldsNoMetaStockFo
     const MsFolderSearch search = FindMsFolders(c.listed, c.subfolders);
     EXPECT_EQ(search.problem, c.problem);
     EXPECT_EQ(search.missing, c.missing) << c.problem;
+    // The check that stops at each tree's first MetaStock folder agrees.
+    EXPECT_EQ(CheckMsFolders(c.listed, c.subfolders).problem, c.problem);
   }
 }
 
