@@ -2,17 +2,21 @@
 // holding the same securities, and the cost of finding the folders of a
 // large tree.
 //
-//   bench_folder_tree [daily-per-folder]
+//   bench_folder_tree [--small] [daily-per-folder]
 // The tree: 26 folders A..Z below a top folder without MASTER, each with
-// `daily-per-folder` daily securities (default 20) over five years and one
-// intraday security of 1-minute bars over two months. The one folder holds
+// `daily-per-folder` daily securities (default 60, 20 with --small) over
+// five years and one intraday security of 1-minute bars over two months. The one folder holds
 // all of them in the tree's order, those beyond file number 255 in XMASTER.
 // Both are converted (analysis, collection, export) over the same range,
-// alternately, best of 3 each; the archives must be identical. Then a tree
+// alternately, five times each; the figure is the median of the five
+// tree / one-folder ratios (a busy machine moves single runs by tens of
+// percent); the archives must be identical. Opening and
+// closing a MetaStock folder writes and syncs its files, a cost per folder
+// that the tree pays 26 times: the figure holds for runs of some seconds. Then a tree
 // of 10,000 folders (100 x 100, MASTER in 26 of them) is walked, best of 3.
 // Prints its figures last:
-//   tree_conversion_vs_one_folder        26-folder run / one-folder run (target <= 1.10)
-//   one_folder_conversion_seconds        the one-folder run
+//   tree_conversion_vs_one_folder        26-folder run / one-folder run, median (target <= 1.10)
+//   one_folder_conversion_seconds        the one-folder run, median
 //   walk_10000_folders_seconds           finding the MetaStock folders of the large tree
 //   walk_10000_folders_share_of_run      that time / the 26-folder run
 #include <algorithm>
@@ -158,7 +162,11 @@ double Convert(const vz::app::TRunSettings& settings, std::map<std::string, std:
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int perFolder = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  int perFolder = 60;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--small") perFolder = 20;
+    else if (std::atoi(argv[i]) > 0) perFolder = std::atoi(argv[i]);
+  }
   const fs::path base = fs::temp_directory_path() / ("bench-folder-tree-" + std::to_string(Clock::now().time_since_epoch().count()));
   fs::remove_all(base);
   const double first = Date(2021, 1, 1), last = Date(2025, 12, 31);
@@ -197,11 +205,16 @@ int main(int argc, char** argv) {
   treeSettings.output = (base / "out-tree").string() + "/";
 
   std::map<std::string, std::string> oneFiles, treeFiles;
-  double bestOne = 1e9, bestTree = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    bestOne = std::min(bestOne, Convert(oneSettings, round == 0 ? &oneFiles : nullptr));
-    bestTree = std::min(bestTree, Convert(treeSettings, round == 0 ? &treeFiles : nullptr));
+  std::vector<double> ratios, ones, trees;
+  for (int round = 0; round < 5; ++round) {
+    ones.push_back(Convert(oneSettings, round == 0 ? &oneFiles : nullptr));
+    trees.push_back(Convert(treeSettings, round == 0 ? &treeFiles : nullptr));
+    ratios.push_back(trees.back() / ones.back());
   }
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
   if (oneFiles != treeFiles || oneFiles.empty()) {
     std::fprintf(stderr, "the tree's archives differ from the one folder's (%zu and %zu files)\n", treeFiles.size(),
                  oneFiles.size());
@@ -228,9 +241,9 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(base);
   std::fprintf(stderr, "%zu archives; walk listed %zu folders, found %zu\n", oneFiles.size(), listed, found);
-  std::printf("tree_conversion_vs_one_folder %.3f\n", bestTree / bestOne);
-  std::printf("one_folder_conversion_seconds %.3f\n", bestOne);
+  std::printf("tree_conversion_vs_one_folder %.3f\n", median(ratios));
+  std::printf("one_folder_conversion_seconds %.3f\n", median(ones));
   std::printf("walk_10000_folders_seconds %.4f\n", bestWalk);
-  std::printf("walk_10000_folders_share_of_run %.4f\n", bestWalk / bestTree);
+  std::printf("walk_10000_folders_share_of_run %.4f\n", bestWalk / median(trees));
   return 0;
 }

@@ -43,7 +43,9 @@ TEST(FolderNameOrder, UpperCasesEachCharacterThenComparesCodePoints) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FolderNameLess(c.a, c.b), c.less) << c.a << " < " << c.b;
-    if (c.a != c.b) EXPECT_EQ(FolderNameLess(c.b, c.a), !c.less) << c.b << " < " << c.a;
+    if (c.a != c.b) {
+      EXPECT_EQ(FolderNameLess(c.b, c.a), !c.less) << c.b << " < " << c.a;
+    }
   }
   EXPECT_EQ(SimpleUpper(U'ß'), U'ß');  // no single upper-case letter
   EXPECT_EQ(SimpleUpper(U'ı'), U'I');

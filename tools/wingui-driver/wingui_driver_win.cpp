@@ -770,9 +770,9 @@ int wmain(int argc, wchar_t** argv) {
     // differ only in the time they were packed).
     auto archives = [](const fs::path& dir) {
       std::map<std::string, uintmax_t> sizes;
-      std::error_code ec;
-      for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-           it.increment(ec))
+      std::error_code walk;
+      for (auto it = fs::recursive_directory_iterator(dir, walk); !walk && it != fs::recursive_directory_iterator();
+           it.increment(walk))
         if (it->path().extension() == ".omz") sizes[Utf8Path(fs::relative(it->path(), dir))] = it->file_size();
       return sizes;
     };
