@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/console/InspectMetastock.h"
+#include "app/run/PathText.h"
 #include "support/ScratchDir.h"
 #include "tools/msgen/MsGen.h"
 
@@ -56,7 +57,7 @@ TEST_F(InspectMetastockTest, ListsSeveralFoldersEachLineNamingItsFolder) {
   std::filesystem::create_directories(sub);
   for (const char* name : {"MASTER", "EMASTER", "XMASTER", "F3.DAT", "F300.MWD"})
     std::filesystem::copy_file(scratch_.Path() / name, sub / name);
-  const std::string top = Dir() + "/", below = sub.string() + "/";
+  const std::string top = Dir() + app::kDirSeparator, below = sub.string() + app::kDirSeparator;
   std::ostringstream tree, err;
   ASSERT_EQ(RunListCommand({Dir()}, true, tree, err), 0) << err.str();
   EXPECT_EQ(tree.str(), top + "\t" + row3 + top + "\t" + row300 + below + "\t" + row3 + below + "\t" + row300);
