@@ -210,7 +210,8 @@ echo "-- a tree of two MetaStock folders, one Smart import"
 # Cyrillic name: /r finds both, their securities go into one set of
 # archives (the second folder's, sharing every symbol, are left out as
 # within one folder), and Smart import deletes once and imports every
-# archive. Each archive unpacks as the one-folder run's of the same name.
+# archive. Each archive holds what the one-folder run's of the same name
+# holds (--dump: the files' records; their write times differ).
 tree="$work/Дерево"
 "$msgen" sample "$tree/Дневные" >/dev/null
 "$msgen" sample "$tree/b" >/dev/null
@@ -231,8 +232,9 @@ for archive in $tree_archives; do
   typed=$(winpath "$path")
   case "$name" in d*) typed="${typed%.omz}" ;; esac
   grep -qixF "accepted $typed" "$work/record.lines" || fail "tree: not imported: $typed"
-  "$reference" --unzip "$path" "$work/tree-unzipped/$name" >/dev/null
-  diff -r "$work/reference/$name" "$work/tree-unzipped/$name" >/dev/null || fail "tree: $name differs from one folder's"
+  "$reference" --dump "$out/${archive#./}" | tail -n +2 >"$work/one.dump"
+  "$reference" --dump "$path" | tail -n +2 >"$work/tree.dump"
+  cmp -s "$work/one.dump" "$work/tree.dump" || fail "tree: $name differs from one folder's"
 done
 echo "   $(echo "$tree_archives" | wc -l) archives from two folders imported with one delete"
 
