@@ -777,28 +777,35 @@ int wmain(int argc, wchar_t** argv) {
       return sizes;
     };
     const auto one = archives(work / "out-start");
-    const fs::path listedOut = work / "out-listed";
-    TProgram program(exe, {"/o:" + WithSlash(listedOut), month, monthEnd, "/i:n"});
-    if (!program.Main()) return 1;
-    program.Settle();
-    Check(IsWindowVisible(program.Item(kIdSubfolders)) && !program.Checked(kIdSubfolders),
-          "\"Include subfolders\" shows, unticked");
-    program.Type(kIdMsDir, WithSlash(small) + ";" + WithSlash(daily));
-    program.Press(kIdStart);
-    Check(program.WaitForStatus("Export complete."), "two folders in the field convert");
-    Check(!one.empty() && archives(listedOut) == one, "two folders: the one folder's archives");
-    // The same output folder, emptied: a changed output text would move
-    // the From date.
-    std::error_code removed;
-    fs::remove_all(listedOut, removed);
-    program.Type(kIdMsDir, WithSlash(tree));
-    program.SetCheck(kIdSubfolders, true);
-    program.Press(kIdStart);
-    Check(program.WaitForStatus("Export complete."), "a tree with Include subfolders converts");
-    Check(archives(listedOut) == one, "the tree: the one folder's archives");
-    program.Type(kIdMsDir, WithSlash(small) + ";" + WithSlash(tree / "b"));
-    program.Close();
-    Check(program.WaitForExit() == 0, "closes with status 0");
+    const fs::path listedOut = work / "out-listed", treeOut = work / "out-tree";
+    const std::string listed = WithSlash(small) + ";" + WithSlash(daily);
+    {
+      TProgram program(exe, {"/o:" + WithSlash(listedOut), month, monthEnd, "/i:n"});
+      if (!program.Main()) return 1;
+      program.Settle();
+      Check(IsWindowVisible(program.Item(kIdSubfolders)) && !program.Checked(kIdSubfolders),
+            "\"Include subfolders\" shows, unticked");
+      program.Type(kIdMsDir, listed);
+      program.Press(kIdStart);
+      Check(program.WaitForStatus("Export complete."), "two folders in the field convert");
+      Check(!one.empty() && archives(listedOut) == one, "two folders: the one folder's archives");
+      program.Close();
+      Check(program.WaitForExit() == 0, "closes with status 0");
+    }
+    {
+      TProgram program(exe, {"/o:" + WithSlash(treeOut), month, monthEnd, "/i:n"});
+      if (!program.Main()) return 1;
+      program.Settle();
+      Check(program.ItemText(kIdMsDir) == listed, "the field's folders come back");
+      program.Type(kIdMsDir, WithSlash(tree));
+      program.SetCheck(kIdSubfolders, true);
+      program.Press(kIdStart);
+      Check(program.WaitForStatus("Export complete."), "a tree with Include subfolders converts");
+      Check(archives(treeOut) == one, "the tree: the one folder's archives");
+      program.Type(kIdMsDir, WithSlash(small) + ";" + WithSlash(tree / "b"));
+      program.Close();
+      Check(program.WaitForExit() == 0, "closes with status 0");
+    }
   }
   {
     vz::platform::StoredValues values;
