@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "tools/msgen/MsGen.h"
 #include "tools/msgen/MsSample.h"
 #include "app/run/PathText.h"
+#include "app/verify/VerifyCommand.h"
 #include "platform/FileSystem.h"
 
 namespace vz::app {
@@ -252,6 +254,15 @@ struct FolderTreeConversion : testing::Test {
       EXPECT_NE(folderLines[7].find(reinterpret_cast<const char*>(u8"ёж")), std::string::npos) << folderLines[7];
       // A left-out copy names its folder.
       EXPECT_NE(got.notes.find(" in " + Folder(top / "Zeta")), std::string::npos) << got.notes;
+      // --verify (over the span the archives cover) reads the tree as the
+      // run did; the top folder alone lacks most of the archives' securities.
+      std::vector<std::string> verify = {settings.output, "/m:" + settings.msDir, "/r"};
+      if (selected) verify.push_back("/s");
+      std::ostringstream out, err;
+      EXPECT_EQ(RunVerifyCommand(verify, out, err), 0) << out.str() << err.str();
+      verify.erase(verify.begin() + 2);
+      std::ostringstream topOut, topErr;
+      EXPECT_EQ(RunVerifyCommand(verify, topOut, topErr), 6) << topOut.str() << topErr.str();
     }
     {
       SCOPED_TRACE("/m: repeated");
