@@ -32,7 +32,8 @@ awk '
     n = split("own_implode_cpu_vs_stormlib 0.67 conversion_time_vs_stormlib_compression 0.6 " \
               "msreadbars_vs_plain_read 1.5 verify_time_vs_conversion 0.5 " \
               "windowed_time_vs_one_window 1.15 conversion_cost_growth_16_vs_1 1.1 " \
-              "peak_rss_mib_at_budget_256 320 peak_rss_bytes_per_kept_daily_row 48", t, " ")
+              "peak_rss_mib_at_budget_256 320 peak_rss_bytes_per_kept_daily_row 48 " \
+              "tree_conversion_vs_one_folder 1.10", t, " ")
     for (i = 1; i < n; i += 2) { order[++count] = t[i]; target[t[i]] = t[i + 1] }
   }
   NF == 2 && ($1 in target) { value[$1] = $2 }

@@ -21,7 +21,9 @@
 #   5. no stand-in: Smart import is skipped, exit status 0;
 #   6. an export that cannot put an archive in place, under /g /x: the run
 #      fails at that stage and the program ends by itself with exit status 3
-#      (no error box waits for a person).
+#      (no error box waits for a person);
+#   7. a tree of two MetaStock folders (one with a Cyrillic name) under /r:
+#      one delete, every archive imported, each the one folder's.
 # The checks use the exit statuses and the stand-in's record, never the
 # program's own output.
 #
@@ -203,4 +205,37 @@ status=0
 timeout "$run_limit" "$wine" "$program" "/m:$(winpath "$work/ms")" "/o:$(winpath "$broken")" "/f:$from" "/t:$to" /a:y \
   /g /x >"$work/program.log" 2>&1 || status=$?
 [ "$status" = 3 ] || { cat "$work/program.log"; fail "exit status $status for a failed stage under /g /x, expected 3"; }
+echo "-- a tree of two MetaStock folders, one Smart import"
+# A top folder without MASTER holding the sample twice, once under a
+# Cyrillic name: /r finds both, their securities go into one set of
+# archives (the second folder's, sharing every symbol, are left out as
+# within one folder), and Smart import deletes once and imports every
+# archive. Each archive holds what the one-folder run's of the same name
+# holds (--dump: the files' records; their write times differ).
+tree="$work/Дерево"
+"$msgen" sample "$tree/Дневные" >/dev/null
+"$msgen" sample "$tree/b" >/dev/null
+tree_out="$work/tree out"
+mkdir -p "$tree_out"
+start_standin
+status=0
+timeout "$run_limit" "$wine" "$program" "/m:$(winpath "$tree")" /r "/o:$(winpath "$tree_out")" "/f:$from" "/t:$to" \
+  /a:y /i /d /g /x >"$work/program.log" 2>&1 || status=$?
+stop_standin
+[ "$status" = 0 ] || { cat "$work/program.log"; fail "tree: exit status $status, expected 0"; }
+[ "$(grep -c '^deleted' "$work/record.lines")" = 1 ] || fail "tree: expected one delete"
+tree_archives=$(cd "$tree_out" && find . -name '*.omz' | sort)
+[ "$tree_archives" = "$archives" ] || fail "tree: other archives than the one folder's: $tree_archives"
+for archive in $tree_archives; do
+  path="$tree_out/${archive#./}"
+  name=$(basename "$archive" .omz)
+  typed=$(winpath "$path")
+  case "$name" in d*) typed="${typed%.omz}" ;; esac
+  grep -qixF "accepted $typed" "$work/record.lines" || fail "tree: not imported: $typed"
+  "$reference" --dump "$out/${archive#./}" | tail -n +2 >"$work/one.dump"
+  "$reference" --dump "$path" | tail -n +2 >"$work/tree.dump"
+  cmp -s "$work/one.dump" "$work/tree.dump" || fail "tree: $name differs from one folder's"
+done
+echo "   $(echo "$tree_archives" | wc -l) archives from two folders imported with one delete"
+
 echo "Smart import round trip passed."

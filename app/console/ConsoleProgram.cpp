@@ -75,8 +75,15 @@ int RunInspection(const std::vector<std::string>& args, std::ostream& out, std::
     return kExitSetupFailed;
   };
   if (command == "--list") {
-    if (args.size() != 2) return usage("--list DIR");
-    return CheckedOutput(RunListCommand(args[1], out, err), out, err);
+    std::vector<std::string> dirs;
+    bool subfolders = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+      const std::string lowered = app::LowerAscii(args[i]);
+      if (lowered == "/r" || lowered == "-r" || lowered == "/r:y" || lowered == "-r:y") subfolders = true;
+      else dirs.push_back(args[i]);
+    }
+    if (dirs.empty()) return usage("--list DIR... [/r]");
+    return CheckedOutput(RunListCommand(dirs, subfolders, out, err), out, err);
   }
   if (command == "--bars") {
     if (args.size() != 3) return usage("--bars DIR SYMBOL");

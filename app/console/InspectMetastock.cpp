@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/run/MasterRecords.h"
+#include "app/run/MsFolderTree.h"
+#include "app/run/PathText.h"
 #include "metastock/MsDirectory.h"
 #include "metastock/MsNumbers.h"
 #include "metastock/MsPriceData.h"
@@ -72,25 +74,64 @@ int Finished(int status, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunListCommand(const std::string& dir, std::ostream& out, std::ostream& err) {
-  MsDirectory* opened = OpenForInspection(dir, err);
-  if (opened == nullptr) return 1;
+  return RunListCommand(std::vector<std::string>{dir}, false, out, err);
+}
+
+int RunListCommand(const std::vector<std::string>& dirs, bool subfolders, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> folders = dirs;
+  if (dirs.size() > 1 || subfolders) {
+    std::vector<std::string> listed;
+    for (const std::string& dir : dirs) listed.push_back(app::WithDirSeparator(dir));
+    const app::MsFolderSearch search = app::FindMsFolders(listed, subfolders);
+    if (!search.problem.empty()) {
+      err << "Can't open the MetaStock directory " << search.problem << "\n";
+      return 1;
+    }
+    folders = search.folders;
+  }
+  // Several folders: each line begins with its folder. Every folder is
+  // opened first, so that a listing is whole or not given at all.
+  const bool named = dirs.size() > 1 || subfolders;
+  std::vector<MsDirectory*> opened;
+  for (const std::string& folder : folders) {
+    MsDirectory* one = OpenForInspection(folder, err);
+    if (one == nullptr) {
+      // The master records the list does not take follow the table, so that
+  // what a run leaves out or passes by is never silent here either.
+  for (size_t f = 0; f < opened.size(); ++f) {
+    const std::string in = named ? " in " + folders[f] : std::string();
+    for (const std::string& text : app::UntakeableRecords(*opened[f])) out << "Left out: " << text << in << '\n';
+    for (const app::NotTakenRecord& record : app::NotTakenRecordsOf(*opened[f]))
+      out << (record.dataLeftOut ? "Left out: " : "Not taken: ") << record.text << in << '\n';
+  }
+  for (MsDirectory* d : opened) MsCloseDirectory(d);
+      return 1;
+    }
+    opened.push_back(one);
+  }
   std::vector<MsBar> bars;
-  for (MsSecurity& s : opened->securities) {
-    if (!Listed(s)) continue;
-    const int32_t count = MsReadBars(*opened, s, bars);
-    if (count < 0)
-      err << "Can't read the prices of " << s.symbol << " (file number " << s.fileNumber
-          << "): " << opened->readFailure.text << "\n";
-    out << s.fileNumber << '\t' << s.symbol << '\t' << s.name << '\t' << static_cast<char>(s.period) << '\t'
-        << s.interval << '\t' << FormatRecordTime(s.first) << '\t' << FormatRecordTime(s.last) << '\t' << count
-        << '\n';
+  for (size_t f = 0; f < opened.size(); ++f) {
+    for (MsSecurity& s : opened[f]->securities) {
+      if (!Listed(s)) continue;
+      const int32_t count = MsReadBars(*opened[f], s, bars);
+      if (count < 0)
+        err << "Can't read the prices of " << s.symbol << " (file number " << s.fileNumber
+            << (named ? " in " + folders[f] : std::string()) << "): " << opened[f]->readFailure.text << "\n";
+      if (named) out << folders[f] << '\t';
+      out << s.fileNumber << '\t' << s.symbol << '\t' << s.name << '\t' << static_cast<char>(s.period) << '\t'
+          << s.interval << '\t' << FormatRecordTime(s.first) << '\t' << FormatRecordTime(s.last) << '\t' << count
+          << '\n';
+    }
   }
   // The master records the list does not take follow the table, so that
   // what a run leaves out or passes by is never silent here either.
-  for (const std::string& text : app::UntakeableRecords(*opened)) out << "Left out: " << text << '\n';
-  for (const app::NotTakenRecord& record : app::NotTakenRecordsOf(*opened))
-    out << (record.dataLeftOut ? "Left out: " : "Not taken: ") << record.text << '\n';
-  MsCloseDirectory(opened);
+  for (size_t f = 0; f < opened.size(); ++f) {
+    const std::string in = named ? " in " + folders[f] : std::string();
+    for (const std::string& text : app::UntakeableRecords(*opened[f])) out << "Left out: " << text << in << '\n';
+    for (const app::NotTakenRecord& record : app::NotTakenRecordsOf(*opened[f]))
+      out << (record.dataLeftOut ? "Left out: " : "Not taken: ") << record.text << in << '\n';
+  }
+  for (MsDirectory* d : opened) MsCloseDirectory(d);
   return Finished(0, out, err);
 }
 

@@ -7,7 +7,10 @@
 //                        symbol, name, period letter, interval, first and last
 //                        date-time (YYYY-MM-DD HH:MM:SS), number of bars (-1
 //                        when they cannot be read, with the reason on err);
-//                        then a line for each master record the list does
+//   --list DIR DIR... [/r]  the same for several folders (with /r each
+//                        one's MetaStock subfolders too, in a run's order),
+//                        each line beginning with its folder; after the
+//                        table, a line for each master record the list does
 //                        not take, with why: "Left out: " when prices are lost
 //                        with it (a garbled record, EMASTER's security whose
 //                        data file MASTER does not list and that holds
@@ -23,10 +26,12 @@
 // Both return the exit status: 0, or 1 with a message on err.
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vz {
 
 int RunListCommand(const std::string& dir, std::ostream& out, std::ostream& err);
+int RunListCommand(const std::vector<std::string>& dirs, bool subfolders, std::ostream& out, std::ostream& err);
 int RunBarsCommand(const std::string& dir, const std::string& symbol, std::ostream& out, std::ostream& err);
 
 }  // namespace vz

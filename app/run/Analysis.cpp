@@ -25,10 +25,11 @@ std::string JoinNames(const std::vector<std::string>& names) {
 }
 
 // The label of a security in a note: symbol, else name, else its index.
+// In a run over several folders the label names the folder too.
 std::string Label(const SecurityEntry& r, int q) {
-  if (!r.symbol.empty()) return r.symbol;
-  if (!r.name.empty()) return r.name;
-  return "#" + std::to_string(q);
+  if (!r.symbol.empty()) return r.symbol + FolderSuffix(r);
+  if (!r.name.empty()) return r.name + FolderSuffix(r);
+  return "#" + std::to_string(q) + FolderSuffix(r);
 }
 
 // A security without a symbol is converted under its name (its ticks would
@@ -41,7 +42,7 @@ bool SymbolOrName(std::string& symbol, const std::string& name, const SecurityEn
     return false;
   }
   symbol = name;
-  notes.emptySymbol.push_back(name);
+  notes.emptySymbol.push_back(name + FolderSuffix(r));
   return true;
 }
 
@@ -95,6 +96,13 @@ void RunNotes::MergeNew(const RunNotes& other) {
   merge(overBudgetDays, other.overBudgetDays);
 }
 
+const OptionsTable& SelectionOf(const SecurityTables& tables, int folder) {
+  if (folder <= 0) return tables.options;
+  static const OptionsTable kNone;
+  const size_t later = static_cast<size_t>(folder - 1);
+  return later < tables.laterOptions.size() ? tables.laterOptions[later] : kNone;
+}
+
 bool SecurityDateTime(const std::tm& tm, double& value) {
   double day = 0;
   if (!vz::TryEncodeDate(tm.tm_year, tm.tm_mon + 1, tm.tm_mday, day)) return false;
@@ -110,13 +118,13 @@ bool FillSecurityTables(const IMsSource& source, const TRunSettings& settings, c
   tables.descrD.clear();
   notes.skippedRecords = source.SkippedRecords();
   auto selected = [&](const SecurityEntry& r) {
-    return !settings.selected || SelectionPasses(tables.options, r.symbol);
+    return !settings.selected || SelectionPasses(SelectionOf(tables, r.folder), r.symbol);
   };
   // A security another master lists counts as left out only when its own
   // data file holds prices that the run would have converted.
   notes.notTaken.clear();
   for (NotTakenRecord& record : source.NotTakenRecords()) {
-    const bool wanted = !settings.selected || SelectionPasses(tables.options, record.symbol);
+    const bool wanted = !settings.selected || SelectionPasses(SelectionOf(tables, record.folder), record.symbol);
     (record.dataLeftOut && wanted ? notes.skippedRecords : notes.notTaken).push_back(std::move(record.text));
   }
   const int count = source.SecurityCount();

@@ -51,8 +51,15 @@ struct RunNotes {
 struct SecurityTables {
   std::vector<DescrRow> descr;    // TblDescr
   std::vector<DescrDRow> descrD;  // TblDescrD
-  OptionsTable options;           // TblOptions
+  OptionsTable options;           // TblOptions: the selection list of the (first) folder
+  // In a run over several folders, the selection lists of the second and
+  // later folders: each folder's list decides for its own securities.
+  std::vector<OptionsTable> laterOptions;
 };
+
+// The selection list that decides for the securities of folder `folder`
+// (none, so nothing passes, when the folder has no list).
+const OptionsTable& SelectionOf(const SecurityTables& tables, int folder);
 
 
 // The date-time of a master-file time stamp; false when it names no valid

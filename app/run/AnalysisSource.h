@@ -23,6 +23,10 @@ struct SecurityEntry {
   std::string symbol;
   std::string name;
   int fileNumber = 0;  // of F<n>.DAT / F<n>.MWD
+  // Of a run over several folders: the folder's place in the run's order
+  // and its path, named in notes; 0 and "" when the run reads one folder.
+  int folder = 0;
+  std::string folderName;
 };
 
 // A security that one master file lists and the directory's list does not
@@ -32,7 +36,14 @@ struct NotTakenRecord {
   std::string text;      // for people: who, which file, why
   std::string symbol;
   bool dataLeftOut = false;  // its own data file holds prices that no listed security converts
+  int folder = 0;            // as SecurityEntry::folder
 };
+
+// " in FOLDER" for a security of a run over several folders, "" otherwise:
+// what a note adds to a security's label.
+inline std::string FolderSuffix(const SecurityEntry& r) {
+  return r.folderName.empty() ? std::string() : " in " + r.folderName;
+}
 
 // One price bar as the MetaStock library decodes it, 32 bytes: time in
 // seconds since 1970-01-01 00:00 on the data's clock, prices and volume as

@@ -32,6 +32,11 @@ float PriceAsFloat(double price) {
   return static_cast<float>(price);
 }
 
+// Where file numbers decide between securities: a run over several folders
+// reads them as one folder holding the first folder's securities, then the
+// second's, so the folder's place comes before the file number.
+std::pair<int, int> FileOrder(const SecurityEntry& r) { return {r.folder, r.fileNumber}; }
+
 std::string Progress(size_t i, size_t count) {
   return std::to_string(i) + "/" + std::to_string(count);
 }
@@ -44,12 +49,13 @@ bool ReadSortedBars(IMsSource& source, int no, const std::string& label, std::ve
   std::string why;
   if (!source.ReadBars(no, bars, why)) {
     bars.clear();
-    notes.unreadable.push_back(label + " (" + why + ")");
+    notes.unreadable.push_back(label + FolderSuffix(source.Security(no)) + " (" + why + ")");
     return false;
   }
   const BarOrderCounts counts = SortBarsByTime(bars);
   if (counts.reordered > 0)
-    notes.reordered.push_back(label + " (" + std::to_string(counts.reordered) + " reordered, " +
+    notes.reordered.push_back(label + FolderSuffix(source.Security(no)) + " (" + std::to_string(counts.reordered) +
+                              " reordered, " +
                               std::to_string(counts.repeats) + " repeats dropped)");
   return true;
 }
@@ -344,15 +350,16 @@ SharedSymbolChoice ChooseSharedSymbols(IMsSource& source, const TRunSettings& se
     }
     size_t best = 0;
     for (size_t k = 0; k < group.size(); ++k) {
-      const int fk = source.Security(tables.descrD[group[k]].No).fileNumber;
-      const int fb = source.Security(tables.descrD[group[best]].No).fileNumber;
+      const std::pair<int, int> fk = FileOrder(source.Security(tables.descrD[group[k]].No));
+      const std::pair<int, int> fb = FileOrder(source.Security(tables.descrD[group[best]].No));
       if (counts[k] > counts[best] || (counts[k] == counts[best] && fk < fb)) best = k;
     }
     for (size_t k = 0; k < group.size(); ++k) {
       if (k == best) continue;
       const DescrDRow& row = tables.descrD[group[k]];
       choice.dailyDropped[group[k]] = 1;
-      choice.notes.push_back(row.Symbol + " (F" + std::to_string(source.Security(row.No).fileNumber) + ", " +
+      const SecurityEntry r = source.Security(row.No);
+      choice.notes.push_back(row.Symbol + " (F" + std::to_string(r.fileNumber) + FolderSuffix(r) + ", " +
                              std::to_string(counts[k]) + " bars in the range)");
     }
   }
@@ -364,7 +371,7 @@ SharedSymbolChoice ChooseSharedSymbols(IMsSource& source, const TRunSettings& se
       choice.stopped = true;
       return choice;
     }
-    std::vector<std::tuple<int, int64_t, int>> ranks;
+    std::vector<std::tuple<int, int64_t, std::pair<int, int>>> ranks;
     for (size_t r : group) {
       const DescrRow& row = tables.descr[r];
       size_t kept = 0;
@@ -372,7 +379,7 @@ SharedSymbolChoice ChooseSharedSymbols(IMsSource& source, const TRunSettings& se
         status.SetStatus("Reading " + row.Symbol + "...");
         kept = CountKept(source, row.No, row.Symbol, IntradayRule(settings, whole), bars);
       }
-      ranks.emplace_back(row.Interval, -static_cast<int64_t>(kept), source.Security(row.No).fileNumber);
+      ranks.emplace_back(row.Interval, -static_cast<int64_t>(kept), FileOrder(source.Security(row.No)));
     }
     size_t best = 0;
     for (size_t k = 0; k < group.size(); ++k)
@@ -381,8 +388,9 @@ SharedSymbolChoice ChooseSharedSymbols(IMsSource& source, const TRunSettings& se
       if (k == best) continue;
       const DescrRow& row = tables.descr[group[k]];
       choice.intradayDropped[group[k]] = 1;
+      const SecurityEntry r = source.Security(row.No);
       choice.notes.push_back(row.Symbol + " at " + std::to_string(row.Interval) + " minutes (F" +
-                             std::to_string(source.Security(row.No).fileNumber) + ")");
+                             std::to_string(r.fileNumber) + FolderSuffix(r) + ")");
     }
   }
   return choice;

@@ -8,10 +8,14 @@
 #include "app/run/Analysis.h"
 #include "app/run/AnalysisSource.h"
 #include "app/run/Collection.h"
+#include "app/run/Concurrently.h"
 #include "app/run/ConversionWindows.h"
 #include "app/run/DayText.h"
 #include "app/run/Export.h"
 #include "app/run/MemoryBudget.h"
+#include "app/run/MsFolderList.h"
+#include "app/run/MsFolderSet.h"
+#include "app/run/MsFolderTree.h"
 #include "app/run/Selection.h"
 #include "vuzuz/Dates.h"
 #include "vuzuz/ShowError.h"
@@ -22,6 +26,7 @@ struct TConversion::State {
   TRunSettings settings;
   IRunStatus& status;
   std::unique_ptr<IMsSource> source;
+  std::vector<std::string> folders;  // the MetaStock folders read, in order
   SecurityTables tables;
   CollectedData data;
   RunNotes notes;
@@ -147,23 +152,80 @@ bool TConversion::AnalyseSecurities() {
     State& s = *state_;
     s.status.SetStatus("Analysing MetaStock directory...");
     CloseMsDirectory();
-    bool raised = false;
-    std::string why;
-    s.source = OpenMsSource(s.settings.msDir, raised, why);
-    if (!s.source) {
-      // A refusal has no box of its own; the reason stays in the status bar.
-      if (raised) s.status.ShowMessage("Can't open data files.");
-      else if (!why.empty()) s.status.SetStatusDetail(why);
-      return false;
-    }
+    if (!OpenMsFolders()) return false;
     s.tables = SecurityTables{};
     s.notes = RunNotes{};
     if (s.settings.selected) {
+      // Each folder's selection list decides for its own securities.
       std::string header;
-      LoadSelectionFile(s.settings.msDir + "IMASTER", ';', s.tables.options, header);
+      for (size_t f = 0; f < s.folders.size(); ++f) {
+        OptionsTable& options = f == 0 ? s.tables.options : s.tables.laterOptions.emplace_back();
+        LoadSelectionFile(s.folders[f] + "IMASTER", ';', options, header);
+      }
     }
     return FillSecurityTables(*s.source, s.settings, s.status, s.tables, s.notes);
   });
+}
+
+bool TConversion::OpenMsFolders() {
+  State& s = *state_;
+  const std::vector<std::string> listed = ListedMsDirs(s.settings);
+  if (listed.size() == 1 && !s.settings.subfolders) {
+    s.folders = listed;
+  } else {
+    MsFolderSearch search = FindMsFolders(listed, s.settings.subfolders);
+    if (!search.problem.empty()) {
+      s.status.SetStatus("Can't open data files.");
+      s.status.SetStatusDetail(search.problem);
+      s.status.LogLine("Can't find the MetaStock folders: " + search.problem);
+      return false;
+    }
+    s.folders = std::move(search.folders);
+  }
+  // Every folder is opened, and stays open, before anything is read: the
+  // archives are replaced only by ones that hold every folder's securities,
+  // and a folder that cannot be opened fails the run before any is written.
+  // The folders are opened side by side: each opening writes and syncs the
+  // folder's own files, so a tree would otherwise wait on the disk folder
+  // after folder.
+  struct Opening {
+    std::unique_ptr<IMsSource> source;
+    bool raised = false;
+    std::string why;
+  };
+  std::vector<Opening> openings(s.folders.size());
+  Concurrently(s.folders.size(), [&](size_t f) {
+    Opening& o = openings[f];
+    try {
+      o.source = OpenMsSource(s.folders[f], o.raised, o.why);
+    } catch (...) {
+      o.raised = true;
+    }
+  });
+  const size_t failed = static_cast<size_t>(
+      std::find_if(openings.begin(), openings.end(), [](const Opening& o) { return !o.source; }) - openings.begin());
+  auto set = std::make_unique<TMsFolderSet>();
+  for (size_t f = 0; f < s.folders.size(); ++f)
+    if (openings[f].source) set->Add(s.folders[f], std::move(openings[f].source));
+  if (failed < s.folders.size()) {
+    const Opening& o = openings[failed];
+    const std::string& folder = s.folders[failed];
+    const bool several = s.folders.size() > 1;
+    // A refusal has no box of its own; the reason stays in the status bar.
+    if (o.raised) s.status.ShowMessage(several ? "Can't open data files.\n" + folder : "Can't open data files.");
+    else if (!o.why.empty()) s.status.SetStatusDetail(several ? folder + ": " + o.why : o.why);
+    if (several) s.status.LogLine("Can't open the MetaStock folder " + folder + (o.why.empty() ? "" : ": " + o.why));
+    // The folders that did open are closed again, as their last closer.
+    set->Close();
+    return false;
+  }
+  if (set->FolderCount() > 1 || s.settings.subfolders) {
+    for (size_t f = 0; f < set->FolderCount(); ++f)
+      s.status.LogLine("MetaStock folder " + set->FolderName(f) + ": " + std::to_string(set->CountIn(f)) +
+                       (set->CountIn(f) == 1 ? " security" : " securities"));
+  }
+  s.source = std::move(set);
+  return true;
 }
 
 bool TConversion::CollectPriceData() {

@@ -51,6 +51,9 @@ public:
   size_t Windows() const;
 
 private:
+  // Finds the run's MetaStock folders and opens every one of them; false,
+  // naming the folder, when one cannot be found or opened.
+  bool OpenMsFolders();
   // The export of a range in several windows: each window after the first
   // is collected again, then exported.
   bool ExportWindows();

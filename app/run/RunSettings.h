@@ -5,12 +5,19 @@
 // afterwards without the run noticing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vz::app {
 
 struct TRunSettings {
   int format = 0;            // EdtFormat
-  std::string msDir;         // EdtMsDir
+  std::string msDir;         // EdtMsDir: the (first) MetaStock folder
+  // Further MetaStock folders, read after msDir in this order (repeated /m:,
+  // the window field's ";"-separated list).
+  std::vector<std::string> moreMsDirs;
+  // "Include subfolders": every folder below each listed one that holds a
+  // MASTER file is read too.
+  bool subfolders = false;
   std::string output;        // EdtOutput
   double from = 0;           // EdtFrom, date-time
   double to = 0;             // EdtTo, date-time

@@ -17,9 +17,13 @@ std::string Directory(const std::string& dir) {
   return dir.empty() ? std::string("(the current folder)") : WithDirSeparator(dir);
 }
 
+// One line per listed MetaStock folder; "(and subfolders)" when their
+// trees are read.
 std::string DirectoryLines(const TRunSettings& run) {
-  return "MetaStock directory: " + Directory(run.msDir) + "\n" + "Output directory:    " + Directory(run.output) +
-         "\n";
+  const std::string trees = run.subfolders ? " (and subfolders)" : "";
+  std::string text = "MetaStock directory: " + Directory(run.msDir) + trees + "\n";
+  for (const std::string& more : run.moreMsDirs) text += "                     " + Directory(more) + trees + "\n";
+  return text + "Output directory:    " + Directory(run.output) + "\n";
 }
 
 std::string BoxesLine(const TRunSettings& run) {

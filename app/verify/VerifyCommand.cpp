@@ -31,7 +31,8 @@ constexpr double kOneSecond = 1.0 / 86400;
 
 struct VerifyArgs {
   std::string outDir;
-  std::string msDir;
+  std::vector<std::string> msDirs;  // /m:, repeated
+  bool subfolders = false;         // /r
   std::optional<double> from;
   std::optional<double> to;
   bool selected = false;
@@ -48,12 +49,13 @@ std::string ParseArgs(const std::vector<std::string>& args, VerifyArgs& parsed) 
     const bool isSwitch = arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-');
     if (!isSwitch) return arg + ": one output folder only, and it comes first";
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
-    if (letter != 's' && letter != 'm' && letter != 'f' && letter != 't') return arg + ": not a switch of --verify";
+    if (letter != 's' && letter != 'm' && letter != 'f' && letter != 't' && letter != 'r')
+      return arg + ": not a switch of --verify";
     if (const std::string problem = SwitchProblem(arg); !problem.empty()) return arg + ": " + problem;
-    if (letter == 's') {
-      // /s, /s:y, /s:t, /s:+ on; /s:n, /s:f, /s:- off, as for a run.
+    if (letter == 's' || letter == 'r') {
+      // /s, /s:y, /s:t, /s:+ on; /s:n, /s:f, /s:- off, as for a run; /r alike.
       const char value = arg.size() > 3 ? static_cast<char>(std::tolower(static_cast<unsigned char>(arg[3]))) : 'y';
-      parsed.selected = value == 'y' || value == 't' || value == '+';
+      (letter == 's' ? parsed.selected : parsed.subfolders) = value == 'y' || value == 't' || value == '+';
       continue;
     }
     if (letter == 'm') {
@@ -62,7 +64,7 @@ std::string ParseArgs(const std::vector<std::string>& args, VerifyArgs& parsed) 
       value.erase(0, value.find_first_not_of('"'));
       value.erase(value.find_last_not_of('"') + 1);
       if (value.empty()) return arg + ": the MetaStock directory follows a colon: /m:DIR";
-      parsed.msDir = value;
+      parsed.msDirs.push_back(value);
       continue;
     }
     double value = 0;
@@ -308,14 +310,16 @@ int Verify(const VerifyArgs& args, std::ostream& out, std::ostream& err) {
 
   VerifyRange range;
   TSourceSets source;
-  const bool compare = !args.msDir.empty();
+  const bool compare = !args.msDirs.empty();
   if (compare) {
     std::string said;
     const bool any = ChooseRange(args, places, range, said);
-    out << "Comparing with " << args.msDir << (args.selected ? " (the selection list's securities)" : "") << ": "
-        << said << "\n";
-    if (any && !source.Collect(args.msDir, range, why)) {
-      err << "Can't open the MetaStock directory " << args.msDir << ": " << why << "\n";
+    std::string folders;
+    for (const std::string& dir : args.msDirs) folders += (folders.empty() ? "" : ", ") + dir;
+    out << "Comparing with " << folders << (args.subfolders ? " (and subfolders)" : "")
+        << (args.selected ? " (the selection list's securities)" : "") << ": " << said << "\n";
+    if (any && !source.Collect(args.msDirs, args.subfolders, range, why)) {
+      err << "Can't open the MetaStock directory " << why << "\n";
       return kExitSetupFailed;
     }
     if (!source.Notes().empty()) out << "A run over this range would note:\n" << source.Notes() << "\n";

@@ -8,6 +8,8 @@
 #include "app/run/Analysis.h"
 #include "app/run/AnalysisSource.h"
 #include "app/run/Export.h"
+#include "app/run/MsFolderSet.h"
+#include "app/run/MsFolderTree.h"
 #include "app/run/Selection.h"
 #include "vuzuz/Dates.h"
 #include "vuzuz/OmzDaily.h"
@@ -92,15 +94,33 @@ void StoredTicks(const SetJob& job, SourceSet& set) {
 
 }  // namespace
 
-bool TSourceSets::Collect(const std::string& msDir, const VerifyRange& range, std::string& why) {
+bool TSourceSets::Collect(const std::vector<std::string>& msDirs, bool subfolders, const VerifyRange& range,
+                          std::string& why) {
   data_ = {};
   months_.clear();
   days_.clear();
   notes_.clear();
-  std::unique_ptr<IMsSource> source = OpenMsSourceToRead(msDir, why);
-  if (!source) return false;
+  std::vector<std::string> folders;
+  for (const std::string& dir : msDirs) folders.push_back(WithSeparator(dir));
+  if (folders.size() > 1 || subfolders) {
+    MsFolderSearch search = FindMsFolders(folders, subfolders);
+    if (!search.problem.empty()) {
+      why = search.problem;
+      return false;
+    }
+    folders = std::move(search.folders);
+  }
+  auto source = std::make_unique<TMsFolderSet>();
+  for (const std::string& folder : folders) {
+    std::unique_ptr<IMsSource> one = OpenMsSourceToRead(folder, why);
+    if (!one) {
+      why = folder + ": " + why;
+      return false;
+    }
+    source->Add(folder, std::move(one));
+  }
   TRunSettings settings;
-  settings.msDir = WithSeparator(msDir);
+  settings.msDir = folders.empty() ? std::string() : folders.front();
   settings.from = range.from;
   settings.to = range.to;
   settings.selected = range.selected;
@@ -111,7 +131,9 @@ bool TSourceSets::Collect(const std::string& msDir, const VerifyRange& range, st
   if (settings.selected) {
     // The selection file is only read.
     std::string header;
-    LoadSelectionFile(settings.msDir + "IMASTER", ';', tables.options, header);
+    for (size_t f = 0; f < folders.size(); ++f)
+      LoadSelectionFile(folders[f] + "IMASTER", ';', f == 0 ? tables.options : tables.laterOptions.emplace_back(),
+                        header);
   }
   FillSecurityTables(*source, settings, status, tables, notes);
   CollectBars(*source, settings, status, tables, data_, notes);

@@ -46,8 +46,10 @@ struct SourceSet {
 // for, so that no more than one day's ticks per caller exist at a time.
 class TSourceSets {
 public:
-  // Reads the directory. False, with the reason, when it cannot be opened.
-  bool Collect(const std::string& msDir, const VerifyRange& range, std::string& why);
+  // Reads the MetaStock folders (with `subfolders`, the MetaStock folders
+  // of their trees) as a run reads them. False, with the folder and the
+  // reason, when one cannot be found or opened.
+  bool Collect(const std::vector<std::string>& msDirs, bool subfolders, const VerifyRange& range, std::string& why);
   // The archives the range gives (ArchivePlace::relative), in name order.
   std::vector<std::string> Places() const;
   // What the source gives for the archive at `relative` (empty for none).

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 
@@ -12,6 +13,7 @@
 #include "app/win/ImportRangeDialog_win.h"
 #include "app/win/TarvoLayout.h"
 #include "app/win/WinText_win.h"
+#include "app/run/MsFolderList.h"
 #include "app/run/ProgramVersion.h"
 #include "app/window/AboutText.h"
 #include "app/window/ExitStatus.h"
@@ -320,7 +322,8 @@ void TTarvoWnd::OnCommand(int id, int code, HWND) {
       if (code == CBN_SELCHANGE) settings.run.format = static_cast<int>(SendMessageW(Item(id), CB_GETCURSEL, 0, 0));
       return;
     case kIdMsDir:
-      if (code == EN_CHANGE && !updating_) settings.run.msDir = GetWindowTextUtf8(Item(id));
+      // Several folders are separated by ";".
+      if (code == EN_CHANGE && !updating_) SetListedMsDirs(settings.run, SplitFolderList(GetWindowTextUtf8(Item(id))));
       if (code == BN_CLICKED) BrowseFolder(id);
       return;
     case kIdOutput:
@@ -349,10 +352,12 @@ void TTarvoWnd::OnCommand(int id, int code, HWND) {
     case kIdSelected:
     case kIdDelete:
     case kIdCreate:
-    case kIdImport: {
+    case kIdImport:
+    case kIdSubfolders: {
       if (code != BN_CLICKED || updating_) return;
       const bool checked = SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
       if (id == kIdSelected) settings.run.selected = checked;
+      if (id == kIdSubfolders) settings.run.subfolders = checked;
       if (id == kIdDelete) settings.run.deleteData = checked;
       if (id == kIdCreate) settings.run.create = checked;
       if (id == kIdImport) model_->SetImportChecked(checked);
@@ -455,7 +460,12 @@ void TTarvoWnd::StoreDateValue(const DateEdit& field) {
 
 void TTarvoWnd::BrowseFolder(int fieldId) {
   HWND edit = Item(fieldId);
-  const std::wstring current = Utf16(GetWindowTextUtf8(edit));
+  // The MetaStock field may list several folders: the picker starts at the
+  // last one.
+  const std::vector<std::string> listed =
+      fieldId == kIdMsDir ? SplitFolderList(GetWindowTextUtf8(edit)) : std::vector<std::string>{};
+  const std::wstring current =
+      Utf16(fieldId == kIdMsDir ? (listed.empty() ? std::string() : listed.back()) : GetWindowTextUtf8(edit));
   BROWSEINFOW info{};
   info.hwndOwner = hwnd_;
   info.lpszTitle = fieldId == kIdMsDir ? L"MetaStock data directory" : L"Output directory";
@@ -465,8 +475,27 @@ void TTarvoWnd::BrowseFolder(int fieldId) {
   PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
   if (!chosen) return;
   wchar_t path[MAX_PATH] = {};
-  if (SHGetPathFromIDListW(chosen, path)) SetWindowTextW(edit, path);  // EN_CHANGE tells the model
+  const bool got = SHGetPathFromIDListW(chosen, path) != 0;
   CoTaskMemFree(chosen);
+  if (got) {
+    std::string text = Utf8(std::wstring(path));
+    // A folder picked while others are listed: the user says whether it
+    // joins them or takes their place (a changed folder is the common case,
+    // so nothing is added unasked).
+    if (fieldId == kIdMsDir && !listed.empty() && !(listed.size() == 1 && listed[0] == text)) {
+      const std::wstring question = L"Add " + Utf16(text) +
+                                    L" to the MetaStock folders already listed?\n\nYes adds it after them; No "
+                                    L"replaces them with it.";
+      const int answer = MessageBoxW(hwnd_, question.c_str(), kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+      if (answer == IDCANCEL) return;
+      if (answer == IDYES) {
+        std::vector<std::string> folders = listed;
+        if (std::find(folders.begin(), folders.end(), text) == folders.end()) folders.push_back(text);
+        text = JoinFolderList(folders);
+      }
+    }
+    SetWindowTextUtf8(edit, text);  // EN_CHANGE tells the model
+  }
   SetFocus(edit);
 }
 
@@ -520,12 +549,13 @@ void TTarvoWnd::ShowSettings(const WindowSettings& settings) {
   const TRunSettings& run = settings.run;
   updating_ = true;
   SendMessageW(Item(kIdFormat), CB_SETCURSEL, run.format == 0 ? 0 : static_cast<WPARAM>(-1), 0);
-  SetTextIfChanged(Item(kIdMsDir), run.msDir);
+  SetTextIfChanged(Item(kIdMsDir), JoinFolderList(ListedMsDirs(run)));
   SetTextIfChanged(Item(kIdOutput), run.output);
   if (!(run.from == from_.value)) UpdateEdit(from_, run.from);
   if (!(run.to == to_.value)) UpdateEdit(to_, run.to);
   const std::pair<int, bool> boxes[] = {
-      {kIdSelected, run.selected}, {kIdDelete, run.deleteData}, {kIdCreate, run.create}, {kIdImport, run.import}};
+      {kIdSelected, run.selected}, {kIdDelete, run.deleteData}, {kIdCreate, run.create}, {kIdImport, run.import},
+      {kIdSubfolders, run.subfolders}};
   for (const auto& [id, checked] : boxes) SendMessageW(Item(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   EnableWindow(Item(kIdDelete), settings.deleteEnabled && IsWindowEnabled(Item(kIdImport)));
   updating_ = false;
@@ -647,7 +677,8 @@ void TTarvoWnd::ShowAbout() {
 void TTarvoWnd::ShowButtonCaption(const std::string& caption) { SetWindowTextUtf8(Item(kIdStart), caption); }
 
 void TTarvoWnd::ShowControlsEnabled(bool enabled, bool deleteEnabled) {
-  for (const int id : {kIdFormat, kIdMsDir, kIdOutput, kIdFrom, kIdTo, kIdSelected, kIdCreate, kIdImport}) {
+  for (const int id :
+       {kIdFormat, kIdMsDir, kIdOutput, kIdFrom, kIdTo, kIdSelected, kIdCreate, kIdImport, kIdSubfolders}) {
     EnableWindow(Item(id), enabled);
     if (HWND button = Item(FieldButtonId(id))) EnableWindow(button, enabled);
   }

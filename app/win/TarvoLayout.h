@@ -41,6 +41,7 @@ enum ControlId : int {
   kIdCreate,
   kIdImport,
   kIdStatusBar,
+  kIdSubfolders,
   kIdFirstLabel = 160,
 };
 
@@ -75,6 +76,8 @@ inline constexpr ControlLayout kControls[] = {
     {kIdDelete, Kind::CheckBox, L"Delete data", 288, 160, 97, 17},
     {kIdCreate, Kind::CheckBox, L"Create archives", 104, 160, 97, 17},
     {kIdImport, Kind::CheckBox, L"Smart import", 272, 144, 97, 17},
+    // Below "Create archives", left of the buttons.
+    {kIdSubfolders, Kind::CheckBox, L"Include subfolders", 104, 176, 117, 17},
 };
 
 }  // namespace vz::app::tarvo

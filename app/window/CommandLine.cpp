@@ -55,7 +55,26 @@ std::string WithoutQuotes(const std::string& value) {
 // it is empty or already ends with one.
 std::string NormalisePath(const std::string& value) { return WithDirSeparator(WithoutQuotes(value)); }
 
-void ApplyArgument(const std::string& arg, WindowSettings& settings, const CommandLineHooks& hooks) {
+// What one parse remembers between arguments.
+struct ParseState {
+  // A folder was given by /m: or /m: the next one adds to the list.
+  bool msDirGiven = false;
+};
+
+// The first /m of a command line replaces the folders the window had; each
+// further one adds one after them.
+void TakeMsDir(const std::string& folder, TRunSettings& run, ParseState& state) {
+  if (!state.msDirGiven) {
+    run.msDir = folder;
+    run.moreMsDirs.clear();
+    state.msDirGiven = true;
+  } else if (!folder.empty()) {
+    run.moreMsDirs.push_back(folder);
+  }
+}
+
+void ApplyArgument(const std::string& arg, WindowSettings& settings, const CommandLineHooks& hooks,
+                   ParseState& state) {
   if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return;
   const std::string lowered = LowerAscii(arg.substr(1));
   // Path values keep their case where file names are case-sensitive.
@@ -94,8 +113,11 @@ void ApplyArgument(const std::string& arg, WindowSettings& settings, const Comma
       break;
     }
     case 'm':
-      if (hasColon) run.msDir = NormalisePath(pathTail.substr(1));
-      else if (hooks.defaultMsDir) run.msDir = hooks.defaultMsDir();
+      if (hasColon) TakeMsDir(NormalisePath(pathTail.substr(1)), run, state);
+      else if (hooks.defaultMsDir) TakeMsDir(hooks.defaultMsDir(), run, state);
+      break;
+    case 'r':
+      ApplyBoolean(tail, run.subfolders);
       break;
     case 'o':
       if (hasColon) {
@@ -156,6 +178,7 @@ std::string SwitchProblem(const std::string& arg) {
     case 'a':
     case 'd':
     case 's':
+    case 'r':
       return booleanValue ? "" : "the value must be y, t or + (on), or n, f or - (off)";
     case 'i':
       return booleanValue || tail == ":d" || tail == ":i" ? ""
@@ -193,7 +216,8 @@ void ParseCommandLine(const std::vector<std::string>& args, WindowSettings& sett
   run.autoClose = false;
   run.importDaily = true;
   run.importIntraday = true;
-  for (const auto& arg : args) ApplyArgument(arg, settings, hooks);
+  ParseState state;
+  for (const auto& arg : args) ApplyArgument(arg, settings, hooks, state);
 }
 
 bool ClosesByItself(const std::vector<std::string>& args) {

@@ -6,6 +6,10 @@
 // settings as they were. Switch letters and values compare in lower case.
 // Where file names are case-sensitive (Linux) the values of /m:, /o: and /l:
 // keep their case; on Windows the whole argument is lower-cased.
+//
+// /m: may be given several times: the first replaces the folders the window
+// had, each further one adds a folder after them. /r (/r:n off) reads the
+// subfolders of each listed folder too.
 #include <functional>
 #include <string>
 #include <vector>

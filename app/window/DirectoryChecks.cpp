@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/run/MsFolderTree.h"
 #include "app/run/PathText.h"
 #include "platform/FileSystem.h"
 
@@ -44,6 +45,15 @@ std::string MsDirectoryProblem(const std::string& dir) {
   if (ec) return Shown(dir) + ": cannot list the folder: " + ec.message();
   if (!master) return Shown(dir) + ": no MASTER file";
   return {};
+}
+
+std::string MsFoldersProblem(const std::vector<std::string>& folders, bool subfolders) {
+  if (!subfolders) {
+    for (const std::string& folder : folders)
+      if (std::string why = MsDirectoryProblem(folder); !why.empty()) return why;
+    return {};
+  }
+  return CheckMsFolders(folders, true).problem;
 }
 
 std::string CreateOutputProblem(const std::string& dir) {

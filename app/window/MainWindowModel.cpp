@@ -14,6 +14,7 @@
 #include "app/window/ProductionGlobalServer.h"
 #include "app/record/ImportStateRun.h"
 #include "app/record/LoggedRun.h"
+#include "app/run/MsFolderList.h"
 #include "app/run/PathText.h"
 #include "app/run/ProgramVersion.h"
 #include "app/record/RunLog.h"
@@ -302,6 +303,10 @@ void TMainWindowModel::RestoreSettings() {
     std::string text;
     bool flag = false;
     if (find("EdtMsDir_Text", text)) settings_.run.msDir = TrimStored(text);
+    // The folders after the first, beside it: an older version reads the
+    // first alone and still starts.
+    if (find("EdtMsDirMore_Text", text)) settings_.run.moreMsDirs = SplitFolderList(text);
+    if (find("EdtSubfolders_Checked", text) && ReadStoredBool(text, flag)) settings_.run.subfolders = flag;
     if (find("EdtOutput_Text", text)) SetOutputText(TrimStored(text));
     if (find("EdtSelected_Checked", text) && ReadStoredBool(text, flag)) settings_.run.selected = flag;
     if (find("EdtCreate_Checked", text) && ReadStoredBool(text, flag)) settings_.run.create = flag;
@@ -361,6 +366,8 @@ bool TMainWindowModel::SaveSettings() {
   WindowPlacement placement;
   if (view_.ReadPlacement(placement)) AppendPlacementValues(placement, values);
   values.insert(values.end(), {{"EdtMsDir_Text", run.msDir},
+                               {"EdtMsDirMore_Text", JoinFolderList(run.moreMsDirs)},
+                               {"EdtSubfolders_Checked", BoolText(run.subfolders)},
                                {"EdtOutput_Text", run.output},
                                {"EdtSelected_Checked", BoolText(run.selected)},
                                {"EdtCreate_Checked", BoolText(run.create)},
@@ -409,8 +416,9 @@ bool TMainWindowModel::ValidateSettings() {
   TRunSettings& run = settings_.run;
   if (run.format != 0) return Fail("Invalid option.", Control::Format);
   run.msDir = WithDirSeparator(run.msDir);
+  for (std::string& folder : run.moreMsDirs) folder = WithDirSeparator(folder);
   // Each message is followed by the reason on a line of its own.
-  if (const std::string why = MsDirectoryProblem(run.msDir); !why.empty())
+  if (const std::string why = MsFoldersProblem(ListedMsDirs(run), run.subfolders); !why.empty())
     return Fail("Invalid MetaStock directory.\n" + why, Control::MsDir);
   run.output = WithDirSeparator(run.output);
   if (!run.output.empty()) {

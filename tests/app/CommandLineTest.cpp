@@ -14,6 +14,7 @@ constexpr double kFromAfterOutputChange = 11111;
 WindowSettings Initial() {
   WindowSettings s;
   s.run.msDir = WithDirSeparator("old");
+  s.run.moreMsDirs = {WithDirSeparator("old2")};
   s.run.output = WithDirSeparator("out");
   s.run.from = 100;
   s.run.to = 200;
@@ -43,6 +44,8 @@ WindowSettings Reset() {
 void ExpectSame(const WindowSettings& a, const WindowSettings& b) {
   EXPECT_EQ(a.run.format, b.run.format);
   EXPECT_EQ(a.run.msDir, b.run.msDir);
+  EXPECT_EQ(a.run.moreMsDirs, b.run.moreMsDirs);
+  EXPECT_EQ(a.run.subfolders, b.run.subfolders);
   EXPECT_EQ(a.run.output, b.run.output);
   EXPECT_EQ(a.run.from, b.run.from);
   EXPECT_EQ(a.run.to, b.run.to);
@@ -96,10 +99,41 @@ TEST(ParseCommandLine, AppliesEachArgumentByItsRules) {
       {{"/f:010315"}, [](WindowSettings& s) { s.run.from = kMarch15_2001; }},
       {{"/f:0103159"}, [](WindowSettings& s) { s.run.from = kMarch15_2001; }},
       {{"/f:20010230", "/f:2001", "/f:2001x315", "/f20010315", "/t:00000101"}, [](WindowSettings&) {}},
-      {{"/m:"}, [](WindowSettings& s) { s.run.msDir = ""; }},
-      {{"/m"}, [](WindowSettings& s) { s.run.msDir = "default-dir"; }},
-      {{"/mx"}, [](WindowSettings& s) { s.run.msDir = "default-dir"; }},
-      {{"/m:Data\\MS"}, [](WindowSettings& s) { s.run.msDir = Dir(PathValue("Data\\MS")); }},
+      // The first /m replaces every stored folder; each further one adds one.
+      {{"/m:"},
+       [](WindowSettings& s) {
+         s.run.msDir = "";
+         s.run.moreMsDirs.clear();
+       }},
+      {{"/m"},
+       [](WindowSettings& s) {
+         s.run.msDir = "default-dir";
+         s.run.moreMsDirs.clear();
+       }},
+      {{"/mx"},
+       [](WindowSettings& s) {
+         s.run.msDir = "default-dir";
+         s.run.moreMsDirs.clear();
+       }},
+      {{"/m:a", "/s", "/m:b", "/m:", "/m:c"},
+       [](WindowSettings& s) {
+         s.run.msDir = Dir("a");
+         s.run.moreMsDirs = {Dir("b"), Dir("c")};
+         s.run.selected = true;
+       }},
+      {{"/m:a", "/m"},
+       [](WindowSettings& s) {
+         s.run.msDir = Dir("a");
+         s.run.moreMsDirs = {"default-dir"};
+       }},
+      {{"/r"}, [](WindowSettings& s) { s.run.subfolders = true; }},
+      {{"/R:Y", "/r:x"}, [](WindowSettings& s) { s.run.subfolders = true; }},
+      {{"/r", "/r:n"}, [](WindowSettings&) {}},
+      {{"/m:Data\\MS"},
+       [](WindowSettings& s) {
+         s.run.msDir = Dir(PathValue("Data\\MS"));
+         s.run.moreMsDirs.clear();
+       }},
       {{"/o:\"\"Out Dir\"\""},
        [](WindowSettings& s) {
          s.run.output = Dir(PathValue("Out Dir"));
@@ -174,6 +208,9 @@ TEST(SwitchProblem, NamesWhatTheWindowWouldIgnoreOrMisread) {
       {"/f20261101", "a date follows a colon: /f:YYYYMMDD"},
       {"/ab", "the value must be y, t or + (on), or n, f or - (off)"},
       {"/s:no", "the value must be y, t or + (on), or n, f or - (off)"},
+      {"/r", ""},
+      {"/r:n", ""},
+      {"/rx", "the value must be y, t or + (on), or n, f or - (off)"},
       {"/i:x", "the value must be y, t, + (on), n, f, - (off), d or i"},
       {"/mnt/data", "a directory follows a colon: /m:DIR (/m alone is the default directory)"},
       {"/o", "a directory follows a colon: /o:DIR"},

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/console/InspectMetastock.h"
+#include "app/run/PathText.h"
 #include "support/ScratchDir.h"
 #include "tools/msgen/MsGen.h"
 
@@ -45,6 +46,28 @@ TEST_F(InspectMetastockTest, ListsEverySecurityInListOrder) {
             "3\tABCDEFGHIJKL\tD1_Daily security\tD\t0\t2002-02-21 00:00:00\t2039-01-05 00:00:00\t2\n"
             "300\tM5_X\tM5_Intraday\tI\t5\t2002-02-21 00:00:00\t2002-02-21 00:00:00\t2\n");
   EXPECT_EQ(err.str(), "");
+}
+
+// Several folders, or a tree: each line begins with its folder, in the
+// order a run reads them; a missing folder fails before anything is listed.
+TEST_F(InspectMetastockTest, ListsSeveralFoldersEachLineNamingItsFolder) {
+  const std::string row3 = "3\tABCDEFGHIJKL\tD1_Daily security\tD\t0\t2002-02-21 00:00:00\t2039-01-05 00:00:00\t2\n";
+  const std::string row300 = "300\tM5_X\tM5_Intraday\tI\t5\t2002-02-21 00:00:00\t2002-02-21 00:00:00\t2\n";
+  const std::filesystem::path sub = scratch_.Path() / "sub";
+  std::filesystem::create_directories(sub);
+  for (const char* name : {"MASTER", "EMASTER", "XMASTER", "F3.DAT", "F300.MWD"})
+    std::filesystem::copy_file(scratch_.Path() / name, sub / name);
+  const std::string top = Dir() + app::kDirSeparator, below = sub.string() + app::kDirSeparator;
+  std::ostringstream tree, err;
+  ASSERT_EQ(RunListCommand({Dir()}, true, tree, err), 0) << err.str();
+  EXPECT_EQ(tree.str(), top + "\t" + row3 + top + "\t" + row300 + below + "\t" + row3 + below + "\t" + row300);
+  std::ostringstream listed;
+  ASSERT_EQ(RunListCommand({sub.string(), Dir()}, false, listed, err), 0) << err.str();
+  EXPECT_EQ(listed.str(), below + "\t" + row3 + below + "\t" + row300 + top + "\t" + row3 + top + "\t" + row300);
+  std::ostringstream none;
+  EXPECT_EQ(RunListCommand({Dir(), Dir() + "/missing"}, false, none, err), 1);
+  EXPECT_EQ(none.str(), "");
+  EXPECT_NE(err.str().find("missing"), std::string::npos) << err.str();
 }
 
 TEST_F(InspectMetastockTest, PrintsBarsThatReadBackToTheSameFloats) {

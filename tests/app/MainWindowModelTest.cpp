@@ -144,6 +144,8 @@ protected:
     auto& s = Model().MutableSettings().run;
     s.format = 0;
     s.msDir = msDir_.string();
+    s.moreMsDirs.clear();
+    s.subfolders = false;
     s.output = (scratch_.Path() / "out").string();
     s.from = 44000;
     s.to = 44100;
@@ -206,6 +208,34 @@ TEST_F(MainWindowModelTest, ValidationReportsTheFirstFailingCheck) {
        },
        "Invalid MetaStock directory.", Control::MsDir,
        "fake" + std::string(1, kDirSeparator) + ": no MASTER file"},
+      // Every listed folder is checked, each named; with subfolders a listed
+      // folder need not hold MASTER itself, but its tree must.
+      {"second folder without MASTER",
+       [](TRunSettings& s, const std::filesystem::path& p) {
+         s.moreMsDirs = {s.msDir, (p / "bare").string()};
+         std::filesystem::create_directories(p / "bare" / "ms");
+       },
+       "Invalid MetaStock directory.", Control::MsDir, "bare" + std::string(1, kDirSeparator) + ": no MASTER file"},
+      {"a tree holding a MetaStock folder",
+       [](TRunSettings& s, const std::filesystem::path& p) {
+         s.msDir = p.string();
+         s.subfolders = true;
+       },
+       "", Control::Format},
+      {"a tree holding none",
+       [](TRunSettings& s, const std::filesystem::path& p) {
+         s.moreMsDirs = {(p / "bare").string()};
+         std::filesystem::create_directories(p / "bare" / "ms");
+         s.subfolders = true;
+       },
+       "Invalid MetaStock directory.", Control::MsDir,
+       "bare" + std::string(1, kDirSeparator) + ": no folder in it holds a MASTER file"},
+      {"a missing second folder",
+       [](TRunSettings& s, const std::filesystem::path& p) {
+         s.moreMsDirs = {(p / "gone").string()};
+         s.subfolders = true;
+       },
+       "Invalid MetaStock directory.", Control::MsDir, "gone" + std::string(1, kDirSeparator) + ": no such folder"},
       {"output blocked by a file",
        [](TRunSettings& s, const std::filesystem::path& p) {
          test::WriteFileBytes(p / "file", "x");
@@ -306,10 +336,15 @@ TEST_F(MainWindowModelTest, RestoresStoredSettingsInOrderAndSavesThemOnce) {
              {"EdtSelected_Checked", "True"},
              {"EdtCreate_Checked", "maybe"},  // cannot be applied: stays
              {"EdtImport_Checked", "False"},
-             {"EdtDelete_Checked", "false"}};
+             {"EdtDelete_Checked", "false"},
+             // The folders after the first, and "Include subfolders".
+             {"EdtMsDirMore_Text", " /ms/b/; ;/ms/c/ "},
+             {"EdtSubfolders_Checked", "True"}};
   Model().RestoreSettings();
   const auto& s = Model().Settings();
   EXPECT_EQ(s.run.msDir, "registry-dir");
+  EXPECT_EQ(s.run.moreMsDirs, (std::vector<std::string>{"/ms/b/", "/ms/c/"}));
+  EXPECT_TRUE(s.run.subfolders);
   EXPECT_EQ(s.run.output, "/data/out");
   EXPECT_EQ(s.run.from, kNextStart);  // the restored output moved the From date
   EXPECT_TRUE(s.run.selected);
@@ -323,6 +358,8 @@ TEST_F(MainWindowModelTest, RestoresStoredSettingsInOrderAndSavesThemOnce) {
   ASSERT_EQ(written_.size(), 1u);
   EXPECT_EQ(written_[0], (platform::StoredValues{{"FormVersion", "0"},
                                                  {"EdtMsDir_Text", "registry-dir"},
+                                                 {"EdtMsDirMore_Text", "/ms/b/;/ms/c/"},
+                                                 {"EdtSubfolders_Checked", "True"},
                                                  {"EdtOutput_Text", "/data/out"},
                                                  {"EdtSelected_Checked", "True"},
                                                  {"EdtCreate_Checked", "True"},

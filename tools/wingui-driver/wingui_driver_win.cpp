@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -947,6 +948,65 @@ int wmain(int argc, wchar_t** argv) {
     Check(program.ProgressShown() == -1, "no progress bar after the run");
     program.Close();
     Check(program.WaitForExit() == 0, "closes with status 0");
+  }
+
+  std::puts("-- several folders in the field, and Include subfolders");
+  {
+    // The sample twice more, one copy under a Cyrillic name: every symbol
+    // is shared, so each run's archives are the one folder's.
+    const fs::path tree = work / "tree";
+    const fs::path daily = tree / L"\u0414\u043d\u0435\u0432\u043d\u044b\u0435";  // "Daily" in Russian
+    std::string written;
+    Check(vz::msgen::WriteSampleDirectory(daily, &written) && vz::msgen::WriteSampleDirectory(tree / "b", &written),
+          "the tree is written");
+    // Names and sizes of the archives under a folder (their contents
+    // differ only in the time they were packed).
+    auto archives = [](const fs::path& dir) {
+      std::map<std::string, uintmax_t> sizes;
+      std::error_code walk;
+      for (auto it = fs::recursive_directory_iterator(dir, walk); !walk && it != fs::recursive_directory_iterator();
+           it.increment(walk))
+        if (it->path().extension() == ".omz") sizes[Utf8Path(fs::relative(it->path(), dir))] = it->file_size();
+      return sizes;
+    };
+    const auto one = archives(work / "out-start");
+    const fs::path listedOut = work / "out-listed", treeOut = work / "out-tree";
+    const std::string listed = WithSlash(small) + ";" + WithSlash(daily);
+    {
+      TProgram program(exe, {"/o:" + WithSlash(listedOut), month, monthEnd, "/i:n"});
+      if (!program.Main()) return 1;
+      program.Settle();
+      Check(IsWindowVisible(program.Item(kIdSubfolders)) && !program.Checked(kIdSubfolders),
+            "\"Include subfolders\" shows, unticked");
+      program.Type(kIdMsDir, listed);
+      program.Press(kIdStart);
+      Check(program.WaitForStatus("Export complete."), "two folders in the field convert");
+      Check(!one.empty() && archives(listedOut) == one, "two folders: the one folder's archives");
+      program.Close();
+      Check(program.WaitForExit() == 0, "closes with status 0");
+    }
+    {
+      TProgram program(exe, {"/o:" + WithSlash(treeOut), month, monthEnd, "/i:n"});
+      if (!program.Main()) return 1;
+      program.Settle();
+      Check(program.ItemText(kIdMsDir) == listed, "the field's folders come back");
+      program.Type(kIdMsDir, WithSlash(tree));
+      program.SetCheck(kIdSubfolders, true);
+      program.Press(kIdStart);
+      Check(program.WaitForStatus("Export complete."), "a tree with Include subfolders converts");
+      Check(archives(treeOut) == one, "the tree: the one folder's archives");
+      program.Type(kIdMsDir, WithSlash(small) + ";" + WithSlash(tree / "b"));
+      program.Close();
+      Check(program.WaitForExit() == 0, "closes with status 0");
+    }
+  }
+  {
+    vz::platform::StoredValues values;
+    vz::platform::ReadStoredValues(kStoredKey, values);
+    std::map<std::string, std::string> byName(values.begin(), values.end());
+    Check(byName["EdtMsDir_Text"] == WithSlash(small) && byName["EdtMsDirMore_Text"] == WithSlash(work / "tree" / "b") &&
+              byName["EdtSubfolders_Checked"] == "True",
+          "the first folder stored where older versions read it, the others beside it, and the box");
   }
 
   std::puts("-- the import range dialog");
