@@ -469,11 +469,14 @@ void TMainWindowModel::StartRun() {
           [&status](const std::string& step) { status.SetStatusDetail(step); });
       // Before anything is written or deleted: a run killed from here on
       // leaves its days recorded.
-      if (context->settings.import && madeServer->OnThisSystem()) note(importState->RecordStart());
+      // Linux runs never import, and record nothing.
+      const bool recording = madeServer->OnThisSystem();
+      if (recording) note(importState->RecordStart());
       auto madeStages = context->services.makeStages(context->settings, status);
       TLoggedStages stages(*madeStages, status, recorder);
       TLoggedGlobalServer server(*madeServer, recorder);
-      SmartImportServices smart{server, dialog, context->services.sleep, context->services.deleteClock};
+      SmartImportServices smart{server, dialog, context->services.sleep, context->services.deleteClock,
+                                recording ? &*importState : nullptr};
       std::vector<std::string> intradayImportList;
       result = Trd1Exec(context->settings, status, stages, smart, intradayImportList);
     } catch (...) {

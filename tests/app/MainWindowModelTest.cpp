@@ -473,6 +473,10 @@ TEST_F(MainWindowModelTest, GlobalServerStepsShowInTheStatusDetail) {
     return std::make_unique<TStepTellingServer>(std::move(log));
   };
   UseValidSettings();
+  // A monthly archive of the range: something to give back, so the range
+  // is deleted.
+  std::filesystem::create_directories(scratch_.Path() / "out");
+  test::WriteFileBytes(scratch_.Path() / "out" / "d2007.omz", "archive");
   Model().FormActivate({"/g", "/i"});
   ASSERT_TRUE(WaitForEnd());
   EXPECT_FALSE(view_.ends[0].importOk);
@@ -707,9 +711,10 @@ TEST_F(ImportStateNightsTest, TheNextNightContinuesFromTheFirstDayNotImportedAnd
                               firstNight + ", import failed), before this run's range; /f:20010302 would bring them.";
   EXPECT_NE(view_.step.find(warning), std::string::npos) << view_.step;
   EXPECT_NE(RunLog().find("Note: " + warning), std::string::npos);
-  // The day this night imported is no longer lacking; the other keeps its
-  // night and reason.
-  EXPECT_EQ(Recorded(), std::vector<std::string>{"2001-03-02 to 2001-03-02 (run of " + firstNight +
+  // The day this night imported is no longer lacking, nor are the daily
+  // rows of 2 March (its monthly archive holds them); the ticks of 2 March
+  // keep their night and reason.
+  EXPECT_EQ(Recorded(), std::vector<std::string>{"2001-03-02 to 2001-03-02 intraday (run of " + firstNight +
                                                  "): " + kWhyImportFailed});
 
   // Continuing from it brings everything, says why, and clears the record.
@@ -717,15 +722,16 @@ TEST_F(ImportStateNightsTest, TheNextNightContinuesFromTheFirstDayNotImportedAnd
   Night(test::SimServerBehaviour{}, Model().Settings().run.from);
   EXPECT_EQ(view_.step, "Export complete.");
   EXPECT_NE(RunLog().find("Continuing from 2001-03-02: GlobalServer has not received the archives from 2001-03-02 "
-                          "to 2001-03-02 (run of " + firstNight + ", import failed)."),
+                          "to 2001-03-02 (intraday data only, run of " + firstNight + ", import failed)."),
             std::string::npos);
   EXPECT_TRUE(Recorded().empty());
-  EXPECT_FALSE(std::filesystem::exists(out_ / kImportStateFileName));
+  // Kept, empty: the mark of a folder Smart import feeds.
+  EXPECT_TRUE(std::filesystem::exists(out_ / kImportStateFileName));
   Model().EdtOutputChange();
   EXPECT_EQ(Model().Settings().run.from, kMarch3_2001);
 }
 
-TEST_F(ImportStateNightsTest, TheDaysAreRecordedBeforeTheRunWritesAndSmartImportOffLeavesTheFile) {
+TEST_F(ImportStateNightsTest, TheDaysAreRecordedBeforeTheRunWritesAndSmartImportOffRecordsWhatItWrites) {
   holdIn_ = "analyse";
   desktop_ = std::make_unique<test::TSimDesktop>();
   server_ = std::make_unique<test::TSimGlobalServer>(*desktop_, test::SimServerBehaviour{});
@@ -746,13 +752,24 @@ TEST_F(ImportStateNightsTest, TheDaysAreRecordedBeforeTheRunWritesAndSmartImport
   EXPECT_TRUE(Recorded().empty());
   holdIn_.clear();
 
-  const std::string kept = "# by hand\n2001-02-01 to 2001-02-02 (run of someone): whatever\ngarbage line\n";
+  // Smart import off in a folder Smart import feeds: the days written are
+  // recorded for the next night; a person's lines are kept.
+  const std::string kept = "# by hand\n2001-03-01 to 2001-03-01 (run of someone): whatever\ngarbage line\n";
   test::WriteFileBytes(out_ / kImportStateFileName, kept);
   Night(test::SimServerBehaviour{}, kMarch2_2001, /*import=*/false);
-  EXPECT_EQ(test::ReadFileBytes(out_ / kImportStateFileName), kept);
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{"2001-03-01 to 2001-03-01 (run of someone): whatever",
+                                                  Line(kWhySmartImportOff)}));
+  EXPECT_NE(test::ReadFileBytes(out_ / kImportStateFileName).find("# could not be read: garbage line"),
+            std::string::npos);
   // The damaged line is named, not a reason to stop.
   EXPECT_NE(RunLog().find("Note: 1 line of "), std::string::npos);
   EXPECT_EQ(view_.ends.back().end, RunEnd::Normal);
+
+  // Without the file, Smart import has not fed the folder: nothing is
+  // recorded.
+  std::filesystem::remove(out_ / kImportStateFileName);
+  Night(test::SimServerBehaviour{}, kMarch2_2001, /*import=*/false);
+  EXPECT_FALSE(std::filesystem::exists(out_ / kImportStateFileName));
 }
 
 }  // namespace

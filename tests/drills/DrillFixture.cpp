@@ -52,6 +52,7 @@ bool InScope(const std::string& path, const std::string& scope) {
 int FollowPlan(platform::FileOperation operation, const std::string& path) {
   TPlanState& state = State();
   if (!InScope(path, state.plan.scope)) return 0;
+  if (!state.plan.only.empty() && path.find(state.plan.only) == std::string::npos) return 0;
   const long n = ++state.seen;
   if (state.plan.target == 0) {
     std::lock_guard lock(state.mutex);
