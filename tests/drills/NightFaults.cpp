@@ -132,6 +132,16 @@ std::vector<TNightPlan> DrawNightSchedule(std::uint32_t seed, int nights, int ea
     }
     schedule[static_cast<size_t>(places[i])] = plan;
   }
+  // A night with Smart import off is followed by a second one, in place of
+  // that night's fault: only a second one in a row leaves days that
+  // neither the night before nor the newest day archive brings.
+  for (int night = 1; night + 2 < nights; ++night) {
+    TNightPlan& next = schedule[static_cast<size_t>(night + 1)];
+    if (schedule[static_cast<size_t>(night)].fault == NightFault::SmartImportOff) {
+      next.fault = NightFault::SmartImportOff;
+      ++night;
+    }
+  }
   // The hand runs: places of their own, so that some come before a faulty
   // night and some after one.
   for (size_t i = places.size(); i > 1; --i) std::swap(places[i - 1], places[static_cast<size_t>(below(static_cast<int>(i)))]);

@@ -63,7 +63,8 @@ std::optional<int> ExpectedNightStatus(NightFault fault);
 // them, and each kind of hand run before `each` of them, at places and with
 // arguments drawn from `seed`; the first night is quiet, as the one that sets
 // the output folder up, and so is the last, so that the month ends with the
-// faults' days mended. The arguments
+// faults' days mended. A night with Smart import off is followed by a second
+// one, in place of what that night had. The arguments
 // are drawn below the bounds given: the file operations of the quietest
 // night (for a kill), those of its output folder (for the full disk).
 struct TNightBounds {
