@@ -50,6 +50,9 @@ struct RunResult {
   // intraday pass (the range dialog may have narrowed them) within the
   // months of the daily pass, each only when it was asked for.
   DayRange imported;
+  // Another run held the output folder: this one did nothing at all (end
+  // Failed, the status says who holds it).
+  bool folderHeld = false;
 };
 
 inline constexpr char kSmartImportNotRunning[] = "Smart import skipped: GlobalServer is not running.";
