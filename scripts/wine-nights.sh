@@ -10,7 +10,10 @@
 #   1. night 1: the stand-in refuses the first archive after the delete
 #      (exit 4); night 2: it takes everything (exit 0);
 #   2. night 1: GlobalServer is not running (exit 0, Smart import skipped);
-#      night 2: the stand-in runs (exit 0).
+#      night 2: the stand-in runs (exit 0);
+#   3. night 1: the stand-in deletes, but ignores the import's Finish (no
+#      progress, its wizard stays open: exit 4, the wizard cancelled);
+#      night 2: it takes everything (exit 0).
 # The stand-in keeps what it holds in a file across its restarts (days of
 # the day archives, months of the monthly archives, less what its delete
 # wizard took); the check reads that file, never the program's output.
@@ -79,6 +82,16 @@ pair() {
     start_standin --holdings "$(winpath "$held")" --refuse-first
     expect_status "$(night "$out" 20261125)" 4 "$name, night 1"
     stop_standin
+  elif [ "$fault" = ignore-finish ]; then
+    start_standin --holdings "$(winpath "$held")" --ignore-finish import
+    expect_status "$(night "$out" 20261125)" 4 "$name, night 1"
+    stop_standin
+    # One Finish ignored (the daily pass), its wizard cancelled (the check
+    # before deleting closes one too), and no intraday pass after it.
+    [ "$(grep -cx "ignored the import's Finish" "$work/record.lines")" = 1 ] ||
+      fail "$name: not exactly one import Finish ignored"
+    [ "$(grep -cx 'send wizard WM_CLOSE 0x0 0x0' "$work/record.lines")" = 2 ] ||
+      fail "$name: the ignored wizard was not cancelled"
   else
     expect_status "$(night "$out" 20261125)" 0 "$name, night 1"
   fi
@@ -97,4 +110,5 @@ $missing"
 
 pair refused refuse
 pair not-running absent
+pair finish-ignored ignore-finish
 echo "Nights under Wine passed: GlobalServer holds every day after each pair."
