@@ -11,10 +11,13 @@
 #      (exit 4); night 2: it takes everything (exit 0);
 #   2. night 1: GlobalServer is not running (exit 0, Smart import skipped);
 #      night 2: the stand-in runs (exit 0);
-#   3. night 1: the stand-in refuses the first archive (exit 4); then a run
+#   3. night 1: the stand-in deletes, but ignores the import's Finish (no
+#      progress, its wizard stays open: exit 4, the wizard cancelled);
+#      night 2: it takes everything (exit 0);
+#   4. night 1: the stand-in refuses the first archive (exit 4); then a run
 #      by hand with /i:d over the same days (exit 0), which must leave the
 #      intraday days recorded; night 2 (exit 0);
-#   4. night 1 with Smart import off, /i:n (exit 0), which must record the
+#   5. night 1 with Smart import off, /i:n (exit 0), which must record the
 #      days it writes; night 2 (exit 0).
 # The stand-in keeps what it holds in a file across its restarts (days of
 # the day archives, months of the monthly archives, less what its delete
@@ -84,6 +87,16 @@ pair() {
     start_standin --holdings "$(winpath "$held")" --refuse-first
     expect_status "$(night "$out" 20261125)" 4 "$name, night 1"
     stop_standin
+  elif [ "$fault" = ignore-finish ]; then
+    start_standin --holdings "$(winpath "$held")" --ignore-finish import
+    expect_status "$(night "$out" 20261125)" 4 "$name, night 1"
+    stop_standin
+    # One Finish ignored (the daily pass), its wizard cancelled (the check
+    # before deleting closes one too), and no intraday pass after it.
+    [ "$(grep -cx "ignored the import's Finish" "$work/record.lines")" = 1 ] ||
+      fail "$name: not exactly one import Finish ignored"
+    [ "$(grep -cx 'send wizard WM_CLOSE 0x0 0x0' "$work/record.lines")" = 2 ] ||
+      fail "$name: the ignored wizard was not cancelled"
   else
     expect_status "$(night "$out" 20261125)" 0 "$name, night 1"
   fi
@@ -102,6 +115,7 @@ $missing"
 
 pair refused refuse
 pair not-running absent
+pair finish-ignored ignore-finish
 
 # Runs between nights that import one kind or none: the days they leave
 # must still reach GlobalServer with the next night.

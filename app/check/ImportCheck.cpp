@@ -9,6 +9,7 @@
 #include "app/run/DayText.h"
 #include "app/run/ImportLists.h"
 #include "platform/FileSystem.h"
+#include "app/run/RunFolderLock.h"
 
 namespace vz::app {
 
@@ -95,6 +96,10 @@ bool CheckSmartImport(const TRunSettings& settings, automation::IGlobalServer& s
 
   CheckArchives(settings, steps);
   CheckRecord(settings, steps);
+  // Only told: a run holds the folder now, and a run started meanwhile
+  // would end at once (exit status 2); the next night finds it free.
+  if (const std::string held = RunFolderHeldBy(settings.output); !held.empty())
+    steps.Skipped(held + " A run started meanwhile would end with exit status 2.");
 
   if (running) {
     if (const std::string why = server.CheckImport(); why.empty())

@@ -178,6 +178,18 @@ bool TSmartImport::DeleteRange(const std::vector<std::string>& daily, const std:
       return true;
     case DeleteOutcome::NotRunning:
       return true;  // gone before the delete: nothing deleted, the import finds it gone too
+    case DeleteOutcome::FinishIgnored: {
+      // Nothing ran, so nothing may be imported over data still there; the
+      // wizard was cancelled. Not tried again: a second wizard would meet
+      // the same GlobalServer.
+      status_.SetStatusDetail("GlobalServer ignored Finish");
+      const std::string why = "GlobalServer ignored Finish in its delete wizard for its data " + RangeText() +
+                              " (no progress showed and the wizard stayed open; it was cancelled): nothing was "
+                              "deleted, and nothing was imported.";
+      Tell(why + " Run again over the same range.");
+      Note(why);
+      return false;
+    }
     case DeleteOutcome::Failed:
       break;
   }
@@ -291,6 +303,7 @@ SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList
   std::string why;
   size_t failedPass = std::size(passes);
   bool unconfirmed = false;
+  bool finishIgnored = false;
   for (size_t i = 0; i < std::size(passes) && why.empty(); ++i) {
     if (i == 1) services_.sleep(kPauseBeforeIntradayMs);
     const Pass& pass = passes[i];
@@ -312,6 +325,14 @@ SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList
         // Nothing was sent: the archives did not reach GlobalServer.
         case ImportOutcome::NotRunning: why = "GlobalServer closed before the import"; break;
         case ImportOutcome::Failed: why = "GlobalServer's import wizard failed"; break;
+        case ImportOutcome::FinishIgnored:
+          // No progress and the wizard still there: nothing was imported
+          // (the wizard was cancelled, so no later pass opens one beside it).
+          status_.SetStatusDetail("GlobalServer ignored Finish");
+          finishIgnored = true;
+          why = "GlobalServer ignored Finish in its import wizard (no progress showed and the wizard stayed open; "
+                "it was cancelled)";
+          break;
       }
     }
     if (!why.empty()) {
@@ -336,6 +357,9 @@ SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList
     if (passes[i].wanted) notImported.insert(notImported.end(), passes[i].files.begin(), passes[i].files.end());
   for (const std::string& file : notImported) status_.LogLine("Not imported: " + ArchiveFileOf(file));
   ReportLoss(why, notImported);
+  // After a delete the loss is what the status leads with; why it happened
+  // follows when it is news to the user.
+  if (finishIgnored && deleted_) Note("GlobalServer ignored Finish in its import wizard; the wizard was cancelled.");
   return Fail(ImportEnd::Failed);
 }
 

@@ -59,6 +59,9 @@ struct RunResult {
   ImportEnd importEnd = ImportEnd::NotTried;
   // What each kind's pass brought, also when a later pass failed.
   ImportedDays imported;
+  // Another run held the output folder: this one did nothing at all (end
+  // Failed, the status says who holds it).
+  bool folderHeld = false;
 };
 
 inline constexpr char kSmartImportNotRunning[] = "Smart import skipped: GlobalServer is not running.";

@@ -13,6 +13,7 @@
 #include "app/window/LocalNow.h"
 #include "app/window/ProductionGlobalServer.h"
 #include "app/record/ImportStateRun.h"
+#include "app/run/RunFolderLock.h"
 #include "app/record/LoggedRun.h"
 #include "app/run/PathText.h"
 #include "app/run/ProgramVersion.h"
@@ -457,6 +458,23 @@ void TMainWindowModel::StartRun() {
       recorder.Line("Note: " + sentence);
       notes.push_back(sentence);
     };
+    // The output folder is this run's alone from before its record is read
+    // until the end; another run holding it ends this one at once, having
+    // done nothing.
+    TRunFolderLock folderLock;
+    if (!folderLock.Take(context->settings.output, context->services.now, context->services.sleep)) {
+      try {
+        recorder.Started(kProgramVersion, DescribeRunSettings(context->settings, RunSummaryNotes{}));
+        note(folderLock.Refusal());
+        status.SetStatus(folderLock.Refusal());
+        result.folderHeld = true;
+        RecordEnd(result, context->settings, recorder, status);
+      } catch (...) {
+      }
+      const std::uint64_t generation = thread.Generation();
+      link->Post([generation, result](TMainWindowModel& model) { model.RunEnd(generation, result); });
+      return;
+    }
     try {
       importState.emplace(context->settings, FormatRangeEnd(context->services.now()));
       RunSummaryNotes summary;

@@ -11,6 +11,7 @@
 #include "LentDesktop.h"
 #include "app/console/ConsoleProgram.h"
 #include "app/run/PathText.h"
+#include "app/run/RunFolderLock.h"
 #include "automation/GlobalServerWindows.h"
 #include "automation/SimGlobalServer.h"
 #include "support/ScratchDir.h"
@@ -118,6 +119,20 @@ TEST_F(CheckImportCommandTest, ReportsEachStepAndChangesNothing) {
     }
     EXPECT_FALSE(stored_);
   }
+}
+
+TEST_F(CheckImportCommandTest, SaysWhenARunHoldsTheOutputFolderNow) {
+  TSimGlobalServer server(*desktop_, SimServerBehaviour{});
+  EXPECT_EQ(Check(), kExitComplete);
+  EXPECT_FALSE(Printed("in use by another run"));
+  TRunFolderLock running;
+  ASSERT_TRUE(running.Take(scratch_.Path().string(), [] { return kApril2_2001; }, {}));
+  out_.str("");
+  EXPECT_EQ(Check(), kExitComplete) << out_.str();
+  EXPECT_TRUE(Printed("[--]     The output folder " + StoredDir(scratch_.Path()) +
+                      " is in use by another run (started 2001-04-02 00:00:00, process "))
+      << out_.str();
+  EXPECT_TRUE(Printed("A scheduled run could import."));
 }
 
 TEST_F(CheckImportCommandTest, WithoutGlobalServerTheWizardsAreNotTried) {

@@ -669,10 +669,12 @@ struct NightCase {
 };
 
 TEST_F(ImportStateNightsTest, EachEndLeavesTheDaysGlobalServerLacksRecordedAndAFullImportClearsThem) {
-  test::SimServerBehaviour refuses, noNotice, deleteStuck;
+  test::SimServerBehaviour refuses, noNotice, deleteStuck, importIgnored, deleteIgnored;
   refuses.refusedFile = 0;
   noNotice.notice = false;
   deleteStuck.deletingMs = test::kForever;
+  importIgnored.importFinishesIgnored = -1;
+  deleteIgnored.deleteFinishesIgnored = -1;
   const NightCase cases[] = {
       {"imported", test::SimServerBehaviour{}, kExitComplete, "", "Export complete."},
       {"import failed", refuses, kExitImportFailed, kWhyImportFailed, "was deleted; 3 archives not imported"},
@@ -681,6 +683,10 @@ TEST_F(ImportStateNightsTest, EachEndLeavesTheDaysGlobalServerLacksRecordedAndAF
        "did not confirm the import; the archives are taken as imported"},
       {"delete failed twice", deleteStuck, kExitImportFailed, kWhyDeleteFailed,
        "part of its data from 2001-03-02 to 2001-03-03 may already be deleted"},
+      {"GlobalServer ignored the import's Finish", importIgnored, kExitImportFailed, kWhyImportFailed,
+       "GlobalServer ignored Finish in its import wizard"},
+      {"GlobalServer ignored the delete's Finish", deleteIgnored, kExitImportFailed, kWhyDeleteFailed,
+       "GlobalServer ignored Finish in its delete wizard"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
