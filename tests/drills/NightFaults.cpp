@@ -1,6 +1,7 @@
 #ifndef _WIN32
 #include "drills/NightFaults.h"
 
+#include <algorithm>
 #include <random>
 
 #include "app/window/ExitStatus.h"
@@ -16,6 +17,7 @@ constexpr NightFault kFaults[] = {
     NightFault::KilledAtFileOperation, NightFault::KilledInGlobalServer,
     NightFault::DiskFull,           NightFault::SmartImportOff,   NightFault::DeleteOff,
     NightFault::RecordUnwritable,   NightFault::DamagedRecordLine, NightFault::IntradayHistoryCut,
+    NightFault::ImportFinishIgnored, NightFault::DeleteFinishIgnored, NightFault::SecondRun,
 };
 
 constexpr HandRun kHandRuns[] = {HandRun::DailyOnly, HandRun::IntradayFrom, HandRun::From};
@@ -52,6 +54,9 @@ std::string NightFaultName(NightFault fault) {
     case NightFault::RecordUnwritable: return "record cannot be written";
     case NightFault::DamagedRecordLine: return "damaged record line";
     case NightFault::IntradayHistoryCut: return "intraday history cut to";
+    case NightFault::ImportFinishIgnored: return "import's Finish ignored";
+    case NightFault::DeleteFinishIgnored: return "delete's Finish ignored";
+    case NightFault::SecondRun: return "second run";
   }
   return "?";
 }
@@ -87,6 +92,10 @@ std::optional<int> ExpectedNightStatus(NightFault fault) {
     case NightFault::DamagedRecordLine:  // named, left alone
     case NightFault::IntradayHistoryCut:  // the output folder still has the archives
       return app::kExitComplete;
+    case NightFault::SecondRun:  // refused, having done nothing
+      return app::kExitInvalidSettings;
+    case NightFault::ImportFinishIgnored:  // the wizard cancelled, the days kept
+    case NightFault::DeleteFinishIgnored:
     case NightFault::RecordUnwritable:  // nothing deleted or imported before it is on record
     case NightFault::RefusedFile:
     case NightFault::QuitsAfterDelete:
@@ -110,9 +119,14 @@ std::vector<TNightPlan> DrawNightSchedule(std::uint32_t seed, int nights, int ea
   std::mt19937 random(seed);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<std::uint32_t>(n)); };
   std::vector<TNightPlan> schedule(static_cast<size_t>(nights));
+  // GlobalServer's faults, the kills and the full disk come `each` times;
+  // the ways a night is run or what it finds, one time less, so that all
+  // fit in sixty nights.
   std::vector<TNightPlan> faults;
-  for (const NightFault fault : kFaults)
-    for (int i = 0; i < each; ++i) faults.push_back({fault, 0});
+  for (const NightFault fault : kFaults) {
+    const int times = fault >= NightFault::SmartImportOff ? std::max(1, each - 1) : each;
+    for (int i = 0; i < times; ++i) faults.push_back({fault, 0});
+  }
   // Places: a shuffle of the nights between the first, which sets the
   // output folder up (a run that never imported, or could not record, in a
   // new folder leaves nothing that says what GlobalServer lacks), and the

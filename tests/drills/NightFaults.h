@@ -29,6 +29,9 @@ enum class NightFault {
   RecordUnwritable,     // every write of the record of days not imported fails
   DamagedRecordLine,    // a person left a damaged line with a far date in that record
   IntradayHistoryCut,   // the MetaStock directory keeps only its last `arg` intraday days from now on
+  ImportFinishIgnored,  // GlobalServer ignores the import wizard's Finish: nothing imported
+  DeleteFinishIgnored,  // it ignores the delete wizard's Finish: nothing deleted
+  SecondRun,            // another run holds the output folder when the night starts
 };
 
 // A run a person starts by hand during the day, before the night's run: the
@@ -60,7 +63,8 @@ std::optional<NightFault> NightFaultNamed(const std::string& name);
 std::optional<int> ExpectedNightStatus(NightFault fault);
 
 // A schedule of `nights` nights: each fault kind (None aside) on `each` of
-// them, and each kind of hand run before `each` of them, at places and with
+// them (from Smart import off on, one less), and each kind of hand run
+// before `each` of them, at places and with
 // arguments drawn from `seed`; the first night is quiet, as the one that sets
 // the output folder up, and so is the last, so that the month ends with the
 // faults' days mended. A night with Smart import off is followed by a second

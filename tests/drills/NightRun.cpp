@@ -9,6 +9,7 @@
 
 #include "app/TestTaskQueue.h"
 #include "app/record/ImportState.h"
+#include "app/run/RunFolderLock.h"
 #include "app/window/ExitStatus.h"
 #include "app/window/MainWindowModel.h"
 #include "app/LentDesktop.h"
@@ -57,6 +58,8 @@ test::SimServerBehaviour BehaviourFor(const TNightPlan& plan) {
     case NightFault::NoImportWizard: behaviour.importWizard = false; break;
     case NightFault::DeleteNeverEnds: behaviour.deletingMs = test::kForever; break;
     case NightFault::ImportNeverEnds: behaviour.importingMs = test::kForever; break;
+    case NightFault::ImportFinishIgnored: behaviour.importFinishesIgnored = -1; break;
+    case NightFault::DeleteFinishIgnored: behaviour.deleteFinishesIgnored = -1; break;
     default: break;
   }
   return behaviour;
@@ -137,7 +140,15 @@ int NightWithReport(const TNightPaths& paths, double now, const TNightPlan& plan
   else
     InstallFaultPlan({paths.Work().string(), 0});
   std::vector<std::string> refusals;
+  // The other run: it holds the folder for as long as the night tries.
+  std::optional<app::TRunFolderLock> other;
+  if (plan.fault == NightFault::SecondRun) {
+    other.emplace();
+    if (!other->Take(paths.Out().string(), [now] { return now - 1.0 / 24; }, [](int) {}))
+      refusals.push_back("the other run could not take the folder: " + other->Refusal());
+  }
   const int status = NightInThisProcess(paths, now, plan, NightSwitches(plan), refusals);
+  other.reset();
   ClearFaultPlan();
 
   std::ostringstream report;
