@@ -30,7 +30,7 @@ enum DataKinds : unsigned { kNoKind = 0, kDailyKind = 1, kIntradayKind = 2, kBot
 struct NotImportedRange {
   double first = 0;  // whole days, both included
   double last = 0;
-  std::string run;   // when the run that left them started ("2026-12-10 22:30"); "" unknown
+  std::string run;   // the run that left them ("2026-12-10 22:30:02, process 4120"); "" unknown
   std::string why;   // "import failed", ...
   unsigned kinds = kBothKinds;
 };

@@ -43,8 +43,9 @@ double ContinuingStartDate(const std::string& outputDir, double today);
 
 class TImportStateRun final : public IImportRecord {
 public:
-  // Reads the file of the run's output folder. `runTime`: when the run
-  // started, as the file shows it ("2026-12-10 22:30").
+  // Reads the file of the run's output folder. `runTime`: the run's
+  // stamp, as the file shows it ("2026-12-10 22:30:02, process 4120"), no
+  // other run's.
   TImportStateRun(const TRunSettings& settings, std::string runTime);
 
   // Lines for the settings' printout, each ending with a line feed: why

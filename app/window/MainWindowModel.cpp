@@ -476,7 +476,9 @@ void TMainWindowModel::StartRun() {
       return;
     }
     try {
-      importState.emplace(context->settings, FormatRangeEnd(context->services.now()));
+      // The lock's stamp names the run: no two runs of the folder share it,
+      // so one run's end never settles another's days.
+      importState.emplace(context->settings, folderLock.RunStamp());
       RunSummaryNotes summary;
       summary.importState = importState->SummaryLines();
       recorder.Started(kProgramVersion, DescribeRunSettings(context->settings, summary));

@@ -14,6 +14,7 @@
 #include "app/window/ExitStatus.h"
 #include "app/window/MainWindowModel.h"
 #include "app/run/PathText.h"
+#include "platform/AppendFile.h"
 #include "support/ScratchDir.h"
 #include "vuzuz/ShowError.h"
 
@@ -592,6 +593,11 @@ TEST_F(MainWindowModelTest, CloseDuringARunStopsWaitsAndSaves) {
 // and the next From starts at the first of them.
 class ImportStateNightsTest : public MainWindowModelTest {
 protected:
+  // How the record names a run of this process started at `now` (a whole
+  // minute): the stamp of its hold on the output folder.
+  static std::string RunStampAt(double now) {
+    return FormatRangeEnd(now) + ":00, process " + std::to_string(platform::CurrentProcessId());
+  }
   static constexpr double kMarch2_2001 = 36952;
   static constexpr double kMarch3_2001 = 36953;
 
@@ -624,7 +630,7 @@ protected:
     s.autoStart = true;
     const size_t ends = view_.ends.size();
     now_ += 1;  // each night a day later
-    runTime_ = FormatRangeEnd(now_);
+    runTime_ = RunStampAt(now_);
     Model().BtnStartClick();
     EXPECT_TRUE(WaitForEnd(ends + 1));
     Model().Trd1().LastThread()->WaitFor();
@@ -747,7 +753,7 @@ TEST_F(ImportStateNightsTest, TheDaysAreRecordedBeforeTheRunWritesAndSmartImport
   s.from = kMarch2_2001;
   s.to = kMarch3_2001 + 0.5;
   s.autoStart = true;
-  runTime_ = FormatRangeEnd(now_);
+  runTime_ = RunStampAt(now_);
   Model().BtnStartClick();
   gate_.WaitReached();
   // A run killed here leaves its days recorded.
