@@ -14,11 +14,11 @@
 #   3. night 1: the stand-in deletes, but ignores the import's Finish (no
 #      progress, its wizard stays open: exit 4, the wizard cancelled);
 #      night 2: it takes everything (exit 0);
-#   4. night 1: the stand-in refuses the first archive (exit 4); then a run
-#      by hand with /i:d over the same days (exit 0), which must leave the
-#      intraday days recorded; night 2 (exit 0);
-#   5. night 1 with Smart import off, /i:n (exit 0), which must record the
-#      days it writes; night 2 (exit 0).
+#   4. (one folder, after its first night) a night with Smart import off,
+#      /i:n (exit 0), which must record the days it writes; a night whose
+#      import the stand-in refuses (exit 4), then a run by hand with /i:d
+#      over the same days (exit 0), which must leave the intraday days
+#      recorded; the next night (exit 0) brings all.
 # The stand-in keeps what it holds in a file across its restarts (days of
 # the day archives, months of the monthly archives, less what its delete
 # wizard took); the check reads that file, never the program's output.
@@ -117,38 +117,35 @@ pair refused refuse
 pair not-running absent
 pair finish-ignored ignore-finish
 
-# Runs between nights that import one kind or none: the days they leave
-# must still reach GlobalServer with the next night.
+# Runs between nights that import one kind or none, in one output folder
+# (one first night for both: Wine's runs are what this script spends): the
+# days they leave must still reach GlobalServer with the next night.
 between() {
-  local name="$1" kind="$2"
+  local name=between
   local out="$work/out-$name" held="$work/$name.held"
   mkdir -p "$out"
   echo "-- $name: the first night, from 2026-11-18"
   start_standin --holdings "$(winpath "$held")"
   expect_status "$(night "$out" 20261119 /f:20261118)" 0 "$name, first night"
-  if [ "$kind" = daily-by-hand ]; then
-    echo "-- $name: night 1 (refuse), then a run by hand with /i:d"
-    stop_standin
-    start_standin --holdings "$(winpath "$held")" --refuse-first
-    expect_status "$(night "$out" 20261125)" 4 "$name, night 1"
-    stop_standin
-    start_standin --holdings "$(winpath "$held")"
-    expect_status "$(night "$out" 20261125 /i:d)" 0 "$name, the run by hand"
-  else
-    echo "-- $name: night 1 with Smart import off"
-    expect_status "$(night "$out" 20261125 /i:n)" 0 "$name, night 1"
-  fi
-  echo "-- $name: night 2"
-  expect_status "$(night "$out" 20261201)" 0 "$name, night 2"
+  echo "-- $name: a night with Smart import off"
+  expect_status "$(night "$out" 20261123 /i:n)" 0 "$name, Smart import off"
+  stop_standin
+  echo "-- $name: a night whose import is refused, then a run by hand with /i:d"
+  start_standin --holdings "$(winpath "$held")" --refuse-first
+  expect_status "$(night "$out" 20261125)" 4 "$name, refused"
+  stop_standin
+  start_standin --holdings "$(winpath "$held")"
+  expect_status "$(night "$out" 20261125 /i:d)" 0 "$name, the run by hand"
+  echo "-- $name: the next night"
+  expect_status "$(night "$out" 20261201)" 0 "$name, the next night"
   stop_standin
 
   local missing
   missing="$(lacking "$out" "$held")"
   echo "   $(wc -l <"$work/source.lines") days and months in the output folder; lacking in GlobalServer: $(printf '%s' "$missing" | grep -c . || true)"
-  [ -z "$missing" ] || fail "after night 2 GlobalServer lacks:
+  [ -z "$missing" ] || fail "after the next night GlobalServer lacks:
 $missing"
 }
 
-between daily-by-hand daily-by-hand
-between import-off import-off
+between
 echo "Nights under Wine passed: GlobalServer holds every day after each pair."
