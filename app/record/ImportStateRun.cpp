@@ -33,6 +33,7 @@ std::string ReasonOf(const RunResult& result) {
     case ImportEnd::NotRunning: return kWhyNotRunning;
     case ImportEnd::Cancelled: return kWhyCancelled;
     case ImportEnd::DeleteFailed: return kWhyDeleteFailed;
+    case ImportEnd::DeleteIgnored: return kWhyDeleteIgnored;
     case ImportEnd::NotRecorded: return kWhyNotRecorded;
     case ImportEnd::Failed: return kWhyImportFailed;
     case ImportEnd::NotTried:

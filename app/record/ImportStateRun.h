@@ -26,6 +26,7 @@ inline constexpr char kWhyStageFailed[] = "the conversion failed";
 inline constexpr char kWhyNotRunning[] = "GlobalServer was not running";
 inline constexpr char kWhyCancelled[] = "the import range was cancelled";
 inline constexpr char kWhyDeleteFailed[] = "the delete failed twice, part of the range may be deleted";
+inline constexpr char kWhyDeleteIgnored[] = "GlobalServer ignored the delete, nothing deleted";
 inline constexpr char kWhyNotRecorded[] = "the record could not be written";
 inline constexpr char kWhySmartImportOff[] = "Smart import off";
 inline constexpr char kWhyNeedsDelete[] = "needs a delete";

@@ -115,6 +115,7 @@ private:
   double from_ = 0;
   double to_ = 0;
   bool deleted_ = false;
+  bool deleteIgnored_ = false;  // the delete's Finish was ignored: nothing was deleted
   double deletedFrom_ = 0;  // with deleted_: the delete's first day (to_ its last)
   SmartImportResult result_;
 };
@@ -183,6 +184,7 @@ bool TSmartImport::DeleteRange(const std::vector<std::string>& daily, const std:
       // wizard was cancelled. Not tried again: a second wizard would meet
       // the same GlobalServer.
       status_.SetStatusDetail("GlobalServer ignored Finish");
+      deleteIgnored_ = true;
       const std::string why = "GlobalServer ignored Finish in its delete wizard for its data " + RangeText() +
                               " (no progress showed and the wizard stayed open; it was cancelled): nothing was "
                               "deleted, and nothing was imported.";
@@ -292,7 +294,8 @@ SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList
   // The monthly archives always follow the window's range.
   const std::vector<std::string> daily = BuildDailyImportList(settings_.output, settings_.from, settings_.to);
 
-  if (settings_.deleteData && !DeleteRange(daily, intradayImportList, leftOut)) return Fail(ImportEnd::DeleteFailed);
+  if (settings_.deleteData && !DeleteRange(daily, intradayImportList, leftOut))
+    return Fail(deleteIgnored_ ? ImportEnd::DeleteIgnored : ImportEnd::DeleteFailed);
   if (settings_.importIntraday) HoldBack(intradayImportList);
 
   struct Pass {

@@ -23,6 +23,7 @@ enum class ImportEnd {
   NotRunning,    // GlobalServer was not running
   Cancelled,     // the range dialog was cancelled
   DeleteFailed,  // the delete wizard failed twice: part of the range may be deleted
+  DeleteIgnored, // GlobalServer ignored the delete's Finish: nothing deleted, nothing imported
   NotRecorded,   // the days could not be recorded first: nothing deleted, nothing imported
   Failed,        // an import pass failed, or GlobalServer closed before it
   Imported,      // every pass asked for imported its archives (perhaps unconfirmed)

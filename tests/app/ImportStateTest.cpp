@@ -357,6 +357,9 @@ TEST_F(ImportStateFileTest, ARunsEndClearsEachKindOverWhatItsPassBroughtAndKeeps
       {"intraday pass failed", true, true, ImportEnd::Failed, {march, {}, {}},
        {"2002-03-08..2002-03-11 intraday " + earlier,
         "2002-03-12..2002-03-14 intraday [2026-12-12 22:30] " + std::string(kWhyImportFailed)}},
+      {"the delete's Finish ignored", true, true, ImportEnd::DeleteIgnored, {},
+       {"2002-03-08..2002-03-11 " + earlier, "2002-03-12..2002-03-14 [2026-12-12 22:30] " +
+                                                  std::string(kWhyDeleteIgnored)}},
       {"not recorded", true, true, ImportEnd::NotRecorded, {},
        {"2002-03-08..2002-03-11 " + earlier, "2002-03-12..2002-03-14 [2026-12-12 22:30] " +
                                                   std::string(kWhyNotRecorded)}},

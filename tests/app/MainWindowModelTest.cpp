@@ -691,7 +691,7 @@ TEST_F(ImportStateNightsTest, EachEndLeavesTheDaysGlobalServerLacksRecordedAndAF
        "part of its data from 2001-03-02 to 2001-03-03 may already be deleted"},
       {"GlobalServer ignored the import's Finish", importIgnored, kExitImportFailed, kWhyImportFailed,
        "GlobalServer ignored Finish in its import wizard"},
-      {"GlobalServer ignored the delete's Finish", deleteIgnored, kExitImportFailed, kWhyDeleteFailed,
+      {"GlobalServer ignored the delete's Finish", deleteIgnored, kExitImportFailed, kWhyDeleteIgnored,
        "GlobalServer ignored Finish in its delete wizard"},
   };
   for (const auto& c : cases) {

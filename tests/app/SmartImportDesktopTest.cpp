@@ -273,7 +273,7 @@ TEST_F(SmartImportDesktopTest, AFinishThatGlobalServerIgnoresIsAFailureThatLeave
        "GlobalServer ignored Finish in its import wizard"},
       // Nothing deleted: nothing is imported over GlobalServer's data, and
       // the delete is not tried a second time.
-      {"delete ignored", [](auto& b) { b.deleteFinishesIgnored = -1; }, ImportEnd::DeleteFailed, false, 1, {},
+      {"delete ignored", [](auto& b) { b.deleteFinishesIgnored = -1; }, ImportEnd::DeleteIgnored, false, 1, {},
        "GlobalServer ignored Finish in its delete wizard for its data from 2001-03-02 to 2001-03-31"},
   };
   for (const auto& c : cases) {
