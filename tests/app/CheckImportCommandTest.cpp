@@ -145,8 +145,8 @@ TEST_F(CheckImportCommandTest, ChecksThatTheRecordOfDaysNotImportedCanBeWritten)
   EXPECT_TRUE(Printed("[ok]     Record of days not yet imported (not-imported.txt): can be written"));
   EXPECT_FALSE(std::filesystem::exists(record));  // tried, and removed again
 
-  const std::string kept = "2001-03-02 to 2001-03-02 intraday (run of 2001-03-02 22:30:00, process 7): import failed\n";
-  test::WriteFileBytes(record, kept);
+  const std::string kept = "2001-03-02 to 2001-03-02 intraday (run of 2001-03-02 22:30:00, process 7): import failed";
+  test::WriteFileBytes(record, kept + "\n");
   out_.str("");
   EXPECT_EQ(Check(), kExitComplete) << out_.str();
   EXPECT_NE(test::ReadFileBytes(record).find(kept), std::string::npos);
