@@ -18,16 +18,20 @@ class IDesktop;
 // ended), so that a user whose import fails can see where.
 using StepLog = std::function<void(const std::string& step)>;
 
-// How a delete ended. A deletion whose progress window closed as it should
-// but whose closing notice never came is taken as done: GlobalServer did the
-// work and only failed to say so, and a second delete would find nothing.
-enum class DeleteOutcome { Deleted, NotRunning, Unconfirmed, Failed };
+// How a delete ended. It counts as done only when GlobalServer showed that
+// it worked: its closing notice after the deletion (Deleted), or, without
+// the notice, a progress window that was seen and closed as it should
+// (Unconfirmed: GlobalServer did the work and only failed to say so, and a
+// second delete would find nothing). FinishIgnored: after Finish no progress
+// window showed and the wizard stayed open, so nothing was done; the wizard
+// has been cancelled.
+enum class DeleteOutcome { Deleted, NotRunning, Unconfirmed, Failed, FinishIgnored };
 
-// How an import ended, by the same rule: an import whose progress window
-// closed as it should but whose closing notice never came is taken as done
-// (Unconfirmed), and the run says so. NotRunning: no GlobalServer to import
-// into, nothing was sent.
-enum class ImportOutcome { Imported, NotRunning, Unconfirmed, Failed };
+// How an import ended, by the same rules: Imported with the notice,
+// Unconfirmed for a progress window seen and closed without it (taken as
+// done, and the run says so), FinishIgnored when nothing followed Finish.
+// NotRunning: no GlobalServer to import into, nothing was sent.
+enum class ImportOutcome { Imported, NotRunning, Unconfirmed, Failed, FinishIgnored };
 
 // The whole Smart import step (the import check, the delete and both import
 // passes) ends within this bound: every wait of the wizards stops once it is

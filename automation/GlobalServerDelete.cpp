@@ -169,13 +169,24 @@ DeleteOutcome RunDeleteWizard(TWizardSteps& steps, WindowHandle mainWindow, cons
   if (finish == 0) return abandon("no Finish button");
   steps.PostCommand(wizard, gs::kCmdFinish, finish);
   steps.Log("Delete: finished the wizard");
-  if (!steps.WaitForProgress(gs::kDeletingTitle)) return abandon("the deletion never ended");
+  using AfterFinish = TWizardSteps::AfterFinish;
+  const AfterFinish after = steps.WaitAfterFinish(gs::kDeletingTitle, wizard, gs::kDeleteWizardTitle);
+  if (after == AfterFinish::Stuck) return abandon("the deletion never ended");
+  if (after == AfterFinish::Ignored) {
+    steps.Log("Delete: GlobalServer ignored Finish; nothing was deleted");
+    return DeleteOutcome::FinishIgnored;
+  }
 
-  // The progress window closed as it should: the deletion has run, whether
-  // or not GlobalServer says so.
   const WindowHandle notice = steps.WaitFor(
       gs::kDeleteNoticePolls, [&] { return steps.TopLevelByText(gs::kNoticeTitle); }, "GlobalServer's notice");
   if (notice == 0) {
+    // Only a progress window seen to close shows that the deletion ran:
+    // taking a bare closed wizard for a delete would let the import add
+    // its ticks a second time.
+    if (after == AfterFinish::WizardClosed) {
+      steps.Log("Delete: the wizard closed without progress or notice; not taken as deleted");
+      return kFailed;
+    }
     steps.Log("Delete: GlobalServer never confirmed");
     return DeleteOutcome::Unconfirmed;
   }

@@ -174,13 +174,24 @@ ImportOutcome RunImportWizard(TWizardSteps& steps, WindowHandle mainWindow, cons
   if (finish == 0) return abandon("no Finish button");
   steps.PostCommand(wizard, gs::kCmdFinish, finish);
   steps.Log("Import: finished the wizard");
-  if (!steps.WaitForProgress(gs::kImportingTitle)) return abandon("the import never ended");
+  using AfterFinish = TWizardSteps::AfterFinish;
+  const AfterFinish after = steps.WaitAfterFinish(gs::kImportingTitle, wizard, gs::kImportWizardTitle);
+  if (after == AfterFinish::Stuck) return abandon("the import never ended");
+  if (after == AfterFinish::Ignored) {
+    steps.Log("Import: GlobalServer ignored Finish; nothing was imported");
+    return ImportOutcome::FinishIgnored;
+  }
 
-  // The progress window closed as it should: the import has run, whether
-  // or not GlobalServer says so.
   const WindowHandle notice = steps.WaitFor(
       gs::kImportNoticePolls, [&] { return steps.TopLevelByText(gs::kNoticeTitle); }, "GlobalServer's notice");
   if (notice == 0) {
+    // A progress window seen to close is the sign that the import ran,
+    // whether or not GlobalServer says so; a wizard that merely closed,
+    // with neither progress nor notice, shows nothing of the kind.
+    if (after == AfterFinish::WizardClosed) {
+      steps.Log("Import: the wizard closed without progress or notice; not taken as imported");
+      return kFailed;
+    }
     steps.Log("Import: GlobalServer never confirmed");
     return ImportOutcome::Unconfirmed;
   }

@@ -115,6 +115,32 @@ bool TWizardSteps::WaitForProgress(const std::string& title) {
   return false;
 }
 
+TWizardSteps::AfterFinish TWizardSteps::WaitAfterFinish(const std::string& title, WindowHandle wizard,
+                                                        const std::string& wizardTitle) {
+  const Lookup progress = [&] { return TopLevelByText(title); };
+  const Lookup stillOpen = [&] { return TopLevelByText(wizardTitle); };
+  if (WaitFor(gs::kProgressShowPolls, progress) == 0) {
+    if (stillOpen() == 0) {
+      Log("\"" + title + "\" did not show, but the wizard closed");
+      return AfterFinish::WizardClosed;
+    }
+    // A Finish that GlobalServer did not act on: nothing ran. The wizard is
+    // cancelled, not left for the next pass to open another beside it.
+    Log("GlobalServer ignored Finish: \"" + title + "\" did not show and \"" + wizardTitle +
+        "\" stays open; cancelling it");
+    Close(wizard);
+    if (WaitForClose(gs::kWizardPolls, stillOpen, "\"" + wizardTitle + "\" to close") != 0)
+      Log("\"" + wizardTitle + "\" did not close when cancelled");
+    return AfterFinish::Ignored;
+  }
+  Log("waiting for \"" + title + "\" to close");
+  const WindowHandle stuck = WaitForClose(gs::kProgressClosePolls, progress, "\"" + title + "\" to close");
+  if (stuck == 0) return AfterFinish::Progressed;
+  Log("\"" + title + "\" still open; closing it");
+  Close(stuck);
+  return AfterFinish::Stuck;
+}
+
 void TWizardSteps::Send(WindowHandle window, std::uint32_t message, MessageWParam wParam, MessageLParam lParam) {
   desktop_.Send(window, message, wParam, lParam);
 }

@@ -70,6 +70,19 @@ public:
   // closed).
   bool WaitForProgress(const std::string& title);
 
+  // What GlobalServer showed after a wizard's Finish.
+  enum class AfterFinish {
+    Progressed,    // its progress window `title` showed and closed
+    WizardClosed,  // no progress window was seen, but the wizard closed
+    Ignored,       // neither: nothing was done (the wizard is cancelled)
+    Stuck,         // the progress window is still there at the end (it is closed)
+  };
+  // Waits for the progress window `title` as WaitForProgress does; when it
+  // does not show, looks whether the wizard titled `wizardTitle` is still
+  // open. A wizard left open is cancelled and waited for to close, so that no
+  // later wizard opens beside it.
+  AfterFinish WaitAfterFinish(const std::string& title, WindowHandle wizard, const std::string& wizardTitle);
+
   void Send(WindowHandle window, std::uint32_t message, MessageWParam wParam, MessageLParam lParam);
   void Post(WindowHandle window, std::uint32_t message, MessageWParam wParam, MessageLParam lParam);
   void Close(WindowHandle window);

@@ -10,7 +10,15 @@
 #   1. night 1: the stand-in refuses the first archive after the delete
 #      (exit 4); night 2: it takes everything (exit 0);
 #   2. night 1: GlobalServer is not running (exit 0, Smart import skipped);
-#      night 2: the stand-in runs (exit 0).
+#      night 2: the stand-in runs (exit 0);
+#   3. night 1: the stand-in deletes, but ignores the import's Finish (no
+#      progress, its wizard stays open: exit 4, the wizard cancelled);
+#      night 2: it takes everything (exit 0);
+#   4. (one folder, after its first night) a night with Smart import off,
+#      /i:n (exit 0), which must record the days it writes; a night whose
+#      import the stand-in refuses (exit 4), then a run by hand with /i:d
+#      over the same days (exit 0), which must leave the intraday days
+#      recorded; the next night (exit 0) brings all.
 # The stand-in keeps what it holds in a file across its restarts (days of
 # the day archives, months of the monthly archives, less what its delete
 # wizard took); the check reads that file, never the program's output.
@@ -79,6 +87,16 @@ pair() {
     start_standin --holdings "$(winpath "$held")" --refuse-first
     expect_status "$(night "$out" 20261125)" 4 "$name, night 1"
     stop_standin
+  elif [ "$fault" = ignore-finish ]; then
+    start_standin --holdings "$(winpath "$held")" --ignore-finish import
+    expect_status "$(night "$out" 20261125)" 4 "$name, night 1"
+    stop_standin
+    # One Finish ignored (the daily pass), its wizard cancelled (the check
+    # before deleting closes one too), and no intraday pass after it.
+    [ "$(grep -cx "ignored the import's Finish" "$work/record.lines")" = 1 ] ||
+      fail "$name: not exactly one import Finish ignored"
+    [ "$(grep -cx 'send wizard WM_CLOSE 0x0 0x0' "$work/record.lines")" = 2 ] ||
+      fail "$name: the ignored wizard was not cancelled"
   else
     expect_status "$(night "$out" 20261125)" 0 "$name, night 1"
   fi
@@ -97,4 +115,37 @@ $missing"
 
 pair refused refuse
 pair not-running absent
+pair finish-ignored ignore-finish
+
+# Runs between nights that import one kind or none, in one output folder
+# (one first night for both: Wine's runs are what this script spends): the
+# days they leave must still reach GlobalServer with the next night.
+between() {
+  local name=between
+  local out="$work/out-$name" held="$work/$name.held"
+  mkdir -p "$out"
+  echo "-- $name: the first night, from 2026-11-18"
+  start_standin --holdings "$(winpath "$held")"
+  expect_status "$(night "$out" 20261119 /f:20261118)" 0 "$name, first night"
+  echo "-- $name: a night with Smart import off"
+  expect_status "$(night "$out" 20261123 /i:n)" 0 "$name, Smart import off"
+  stop_standin
+  echo "-- $name: a night whose import is refused, then a run by hand with /i:d"
+  start_standin --holdings "$(winpath "$held")" --refuse-first
+  expect_status "$(night "$out" 20261125)" 4 "$name, refused"
+  stop_standin
+  start_standin --holdings "$(winpath "$held")"
+  expect_status "$(night "$out" 20261125 /i:d)" 0 "$name, the run by hand"
+  echo "-- $name: the next night"
+  expect_status "$(night "$out" 20261201)" 0 "$name, the next night"
+  stop_standin
+
+  local missing
+  missing="$(lacking "$out" "$held")"
+  echo "   $(wc -l <"$work/source.lines") days and months in the output folder; lacking in GlobalServer: $(printf '%s' "$missing" | grep -c . || true)"
+  [ -z "$missing" ] || fail "after the next night GlobalServer lacks:
+$missing"
+}
+
+between
 echo "Nights under Wine passed: GlobalServer holds every day after each pair."

@@ -1,10 +1,15 @@
 #include "app/check/ImportCheck.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "app/record/ImportStateFile.h"
 #include "app/run/DayText.h"
 #include "app/run/ImportLists.h"
+#include "platform/FileSystem.h"
+#include "app/run/RunFolderLock.h"
 
 namespace vz::app {
 
@@ -61,6 +66,21 @@ void CheckArchives(const TRunSettings& settings, TCheckSteps& steps) {
            " and " + Count(intraday.size(), "day archive", "day archives") + ", all readable");
 }
 
+// Smart import deletes and imports nothing unless it can first record its
+// days as not yet imported.
+void CheckRecord(const TRunSettings& settings, TCheckSteps& steps) {
+  std::error_code ec;
+  if (!settings.output.empty() && !std::filesystem::is_directory(platform::PathFromUtf8(settings.output), ec)) {
+    steps.Ok(std::string("Record of days not yet imported (") + kImportStateFileName +
+             "): not tried, the output folder does not exist yet (a run creates it)");
+    return;
+  }
+  if (const std::string why = CheckImportStateWritable(settings.output); why.empty())
+    steps.Ok(std::string("Record of days not yet imported (") + kImportStateFileName + "): can be written");
+  else
+    steps.Failed(std::string("Record of days not yet imported (") + kImportStateFileName + "): " + why);
+}
+
 }  // namespace
 
 bool CheckSmartImport(const TRunSettings& settings, automation::IGlobalServer& server, const CheckLineFn& tell) {
@@ -75,6 +95,11 @@ bool CheckSmartImport(const TRunSettings& settings, automation::IGlobalServer& s
   else steps.Failed("GlobalServer is not running (start it, logged on as the user the task runs as)");
 
   CheckArchives(settings, steps);
+  CheckRecord(settings, steps);
+  // Only told: a run holds the folder now, and a run started meanwhile
+  // would end at once (exit status 2); the next night finds it free.
+  if (const std::string held = RunFolderHeldBy(settings.output); !held.empty())
+    steps.Skipped(held + " A run started meanwhile would end with exit status 2.");
 
   if (running) {
     if (const std::string why = server.CheckImport(); why.empty())

@@ -17,10 +17,13 @@ constexpr char kLineEnd[] = "\n";
 #endif
 constexpr char kHeader[] =
     "# Vuzuz archive creator: the days whose archives GlobalServer has not received yet.\n"
-    "# One range a line: FIRST to LAST (run of WHEN): WHY. A run whose Smart import\n"
-    "# brings those days to GlobalServer removes them, and a run without /f: starts\n"
-    "# at the first of them. Deleting this file forgets them all.\n";
-constexpr char kDamagedMark[] = "# could not be read: ";
+    "# One range a line: FIRST to LAST [daily|intraday] (run of WHEN): WHY; without\n"
+    "# a kind, both kinds. A run whose Smart import brings those days to GlobalServer\n"
+    "# removes them, and a run without /f: starts at the first of them. Deleting\n"
+    "# this file forgets them all.\n";
+constexpr char kDamagedMark[] = "# could not be read:";
+constexpr char kDailyWord[] = "daily";
+constexpr char kIntradayWord[] = "intraday";
 constexpr char kRunOf[] = " (run of ";
 constexpr char kRunEnd[] = "):";
 constexpr size_t kDateLength = 10;       // YYYY-MM-DD
@@ -86,6 +89,19 @@ std::string Field(std::string_view text) {
   return out;
 }
 
+// The kind word at the start of `text` ("daily" or "intraday", followed by
+// nothing, a separator or the run's part); kNoKind for none.
+unsigned KindAt(std::string_view text, size_t& length) {
+  for (const auto& [word, kinds] : {std::pair{std::string_view(kDailyWord), kDailyKind},
+                                    std::pair{std::string_view(kIntradayWord), kIntradayKind}}) {
+    if (!text.starts_with(word)) continue;
+    if (text.size() > word.size() && !IsSeparator(text[word.size()]) && text[word.size()] != '(') continue;
+    length = word.size();
+    return kinds;
+  }
+  return kNoKind;
+}
+
 bool ReadRange(std::string_view line, NotImportedRange& range) {
   constexpr std::string_view kTo = " to ";
   double first = 0, last = 0;
@@ -96,7 +112,12 @@ bool ReadRange(std::string_view line, NotImportedRange& range) {
   range.last = std::max(first, last);
   // Split before anything is cut, so that each field is cut alone and reads
   // back as it was written.
-  const std::string_view rest = SkipSeparators(line.substr(2 * kDateLength + kTo.size()));
+  std::string_view rest = SkipSeparators(line.substr(2 * kDateLength + kTo.size()));
+  size_t kindLength = 0;
+  if (const unsigned kinds = KindAt(rest, kindLength); kinds != kNoKind) {
+    range.kinds = kinds;
+    rest = SkipSeparators(rest.substr(kindLength));
+  }
   constexpr std::string_view kRunStart = kRunOf + 1;  // without its blank
   const size_t runEnd = rest.find(kRunEnd);
   if (rest.starts_with(kRunStart) && runEnd != std::string_view::npos) {
@@ -108,20 +129,17 @@ bool ReadRange(std::string_view line, NotImportedRange& range) {
   return true;
 }
 
-// The days from the earliest to the latest date a damaged line shows.
-bool DatesIn(std::string_view line, NotImportedRange& range) {
-  bool any = false;
-  for (size_t at = 0; at + kDateLength <= line.size(); ++at) {
-    double day = 0;
-    if (!ReadDate(line, at, day)) continue;
-    range.first = any ? std::min(range.first, day) : day;
-    range.last = any ? std::max(range.last, day) : day;
-    any = true;
-  }
-  return any;
+// A damaged line as it is kept: printable, without blanks at its end (the
+// file's lines are read trimmed).
+std::string Kept(std::string_view line) {
+  std::string out = Printable(line);
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
 }
 
-bool SameRun(const NotImportedRange& a, const NotImportedRange& b) { return a.run == b.run && a.why == b.why; }
+bool SameRun(const NotImportedRange& a, const NotImportedRange& b) {
+  return a.run == b.run && a.why == b.why && a.kinds == b.kinds;
+}
 
 // Merges the ranges of one run and reason that overlap or touch, then
 // sorts all by day. Ranges of different runs stay apart, each with its own
@@ -130,6 +148,7 @@ void Normalise(std::vector<NotImportedRange>& ranges) {
   std::stable_sort(ranges.begin(), ranges.end(), [](const NotImportedRange& a, const NotImportedRange& b) {
     if (a.run != b.run) return a.run < b.run;
     if (a.why != b.why) return a.why < b.why;
+    if (a.kinds != b.kinds) return a.kinds < b.kinds;
     return a.first < b.first;
   });
   std::vector<NotImportedRange> merged;
@@ -140,7 +159,8 @@ void Normalise(std::vector<NotImportedRange>& ranges) {
       merged.push_back(std::move(range));
   }
   std::stable_sort(merged.begin(), merged.end(), [](const NotImportedRange& a, const NotImportedRange& b) {
-    return a.first != b.first ? a.first < b.first : a.last < b.last;
+    if (a.first != b.first) return a.first < b.first;
+    return a.last != b.last ? a.last < b.last : a.kinds < b.kinds;
   });
   ranges = std::move(merged);
 }
@@ -155,19 +175,23 @@ ImportState ParseImportState(std::string_view text) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line = Trimmed(line);
+    if (line.starts_with(kDamagedMark)) {
+      // Kept by an earlier write: named again, so that a person learns of
+      // it until the line is mended or removed.
+      line.remove_prefix(std::string_view(kDamagedMark).size());
+      if (line.starts_with(' ')) line.remove_prefix(1);
+      state.damaged.push_back(Kept(line));
+      continue;
+    }
     if (line.empty() || line.front() == '#') continue;
     NotImportedRange range;
     if (ReadRange(line, range)) {
       state.ranges.push_back(std::move(range));
       continue;
     }
-    state.damaged.push_back(Printable(line));
-    // Better to bring some days again than to forget one.
-    NotImportedRange shown;
-    if (DatesIn(line, shown)) {
-      shown.why = "read from a damaged line";
-      state.ranges.push_back(std::move(shown));
-    }
+    // Its dates are not taken: a date mistyped years back would have the
+    // next run convert, and delete in GlobalServer, all the years between.
+    state.damaged.push_back(Kept(line));
   }
   Normalise(state.ranges);
   return state;
@@ -184,32 +208,45 @@ std::string FormatImportState(const ImportState& state) {
   }
   for (const NotImportedRange& range : state.ranges) {
     std::string entry = IsoDayText(range.first) + " to " + IsoDayText(range.last);
-    // A reason that starts like the run's part would be read as one.
-    if (!range.run.empty() || range.why.starts_with(kRunOf + 1)) entry += kRunOf + range.run + kRunEnd;
+    if (range.kinds != kBothKinds) entry += " " + KindsWord(range.kinds);
+    // A reason that starts like the run's part, or like a kind, would be
+    // read as one.
+    size_t kindLength = 0;
+    if (!range.run.empty() || range.why.starts_with(kRunOf + 1) ||
+        (range.kinds == kBothKinds && KindAt(range.why, kindLength) != kNoKind))
+      entry += kRunOf + range.run + kRunEnd;
     if (!range.why.empty()) entry += " " + range.why;
     line(entry);
   }
-  for (const std::string& damaged : state.damaged) line(kDamagedMark + damaged);
+  for (const std::string& damaged : state.damaged) line(std::string(kDamagedMark) + " " + damaged);
   return text;
 }
 
 void AddNotImported(ImportState& state, NotImportedRange range) {
   range.first = std::floor(range.first);
   range.last = std::floor(range.last);
-  if (range.last < range.first) return;
+  range.kinds &= kBothKinds;
+  if (range.last < range.first || range.kinds == kNoKind) return;
   state.ranges.push_back(std::move(range));
   Normalise(state.ranges);
 }
 
-void RemoveImported(ImportState& state, double first, double last) {
+void RemoveImported(ImportState& state, double first, double last, unsigned kinds) {
   first = std::floor(first);
   last = std::floor(last);
   if (last < first) return;
   std::vector<NotImportedRange> kept;
   for (const NotImportedRange& range : state.ranges) {
-    if (range.last < first || range.first > last) {
+    if (range.last < first || range.first > last || (range.kinds & kinds) == 0) {
       kept.push_back(range);
       continue;
+    }
+    if (const unsigned left = range.kinds & ~kinds; left != kNoKind) {
+      NotImportedRange inside = range;
+      inside.first = std::max(range.first, first);
+      inside.last = std::min(range.last, last);
+      inside.kinds = left;
+      kept.push_back(inside);
     }
     if (range.first < first) {
       NotImportedRange before = range;
@@ -223,6 +260,26 @@ void RemoveImported(ImportState& state, double first, double last) {
     }
   }
   state.ranges = std::move(kept);
+  Normalise(state.ranges);
+}
+
+bool FirstRecordedDay(const ImportState& state, double notBefore, double& day) {
+  bool any = false;
+  for (const NotImportedRange& range : state.ranges) {
+    if (range.last < notBefore) continue;
+    const double first = std::max(range.first, std::floor(notBefore));
+    day = any ? std::min(day, first) : first;
+    any = true;
+  }
+  return any;
+}
+
+std::string KindsWord(unsigned kinds) {
+  switch (kinds & kBothKinds) {
+    case kDailyKind: return kDailyWord;
+    case kIntradayKind: return kIntradayWord;
+    default: return {};
+  }
 }
 
 void SetReason(ImportState& state, const std::string& run, const std::string& why) {
@@ -233,7 +290,8 @@ void SetReason(ImportState& state, const std::string& run, const std::string& wh
 
 std::string DescribeNotImported(const NotImportedRange& range) {
   std::string text = "from " + IsoDayText(range.first) + " to " + IsoDayText(range.last);
-  std::string about = range.run.empty() ? std::string() : "run of " + range.run;
+  std::string about = range.kinds == kBothKinds ? std::string() : KindsWord(range.kinds) + " data only";
+  if (!range.run.empty()) about += (about.empty() ? "" : ", ") + std::string("run of ") + range.run;
   if (!range.why.empty()) about += (about.empty() ? "" : ", ") + range.why;
   return about.empty() ? text : text + " (" + about + ")";
 }

@@ -63,15 +63,25 @@ ImportStateFile ReadImportStateFile(const std::string& outputDir) {
 std::string WriteImportStateFile(const std::string& outputDir, const ImportState& state) {
   const fs::path path = StatePath(outputDir);
   RemoveLeftoverTemporaries(path.parent_path());
-  if (state.Empty()) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    return ec ? "cannot remove " + platform::Utf8FromPath(path) + ": " + ec.message() : std::string();
-  }
+  // Kept when it holds nothing: the file marks a folder that Smart import
+  // feeds, whose runs with Smart import off record the days they write.
   const std::string text = FormatImportState(state);
   omz::Failure failure;
   if (!omz::WriteFileAtomically(path, AsBytes(text), failure))
     return failure.text;
+  return {};
+}
+
+std::string CheckImportStateWritable(const std::string& outputDir) {
+  const ImportStateFile file = ReadImportStateFile(outputDir);
+  if (!file.problem.empty()) return file.problem;
+  // Written as a run writes it, with what it holds: a record that cannot be
+  // replaced now would stop the next run's Smart import.
+  if (std::string why = WriteImportStateFile(outputDir, file.state); !why.empty()) return why;
+  if (!file.exists) {
+    std::error_code ec;
+    fs::remove(StatePath(outputDir), ec);
+  }
   return {};
 }
 

@@ -20,9 +20,14 @@ struct ImportStateFile {
 // The file of `outputDir` ("" the current folder).
 ImportStateFile ReadImportStateFile(const std::string& outputDir);
 
-// Writes `state` into `outputDir`, or removes the file when it holds
-// nothing; also removes temporaries a killed write left. "" when done, else
-// why not.
+// Writes `state` into `outputDir` (a file with its header alone when it
+// holds nothing); also removes temporaries a killed write left. "" when
+// done, else why not.
 std::string WriteImportStateFile(const std::string& outputDir, const ImportState& state);
+
+// Whether a run could write the file of `outputDir`: it is read and
+// written back as it is (and removed again when it was not there). "" when
+// it could, else why not.
+std::string CheckImportStateWritable(const std::string& outputDir);
 
 }  // namespace vz::app

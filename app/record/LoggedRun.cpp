@@ -64,6 +64,10 @@ automation::DeleteOutcome TLoggedGlobalServer::Delete(double from, double to) {
     case DeleteOutcome::Failed:
       recorder_.Line("GlobalServer's data from " + range + " could not be deleted.");
       break;
+    case DeleteOutcome::FinishIgnored:
+      recorder_.Line("GlobalServer ignored Finish in its delete wizard: its data from " + range +
+                     " was not deleted.");
+      break;
   }
   return outcome;
 }
@@ -89,6 +93,9 @@ automation::ImportOutcome TLoggedGlobalServer::Import(const std::vector<std::str
       break;
     case ImportOutcome::Failed:
       recorder_.Line("GlobalServer's import of " + which + " failed.");
+      break;
+    case ImportOutcome::FinishIgnored:
+      recorder_.Line("GlobalServer ignored Finish in its import wizard: " + which + " not imported.");
       break;
   }
   return outcome;

@@ -2,6 +2,7 @@
 // newest day archive in the newest month folder (YYYY_MM) that has one.
 #include "app/run/NextStartDate.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -76,6 +77,11 @@ double ThreeMonthsBefore(double today) {
 }
 
 double FindNextStartDate(const std::string& outputDir, double today) {
+  double newest = 0;
+  return NewestDayArchive(outputDir, newest) ? newest : ThreeMonthsBefore(today);
+}
+
+bool NewestDayArchive(const std::string& outputDir, double& day) {
   const fs::path root = outputDir.empty() ? fs::path(".") : platform::PathFromUtf8(outputDir);
   YearMonth upper{kUpperYear, 1};
   const std::vector<std::string> rootNames = ListNames(root);
@@ -92,7 +98,7 @@ double FindNextStartDate(const std::string& outputDir, double today) {
         continue;
       if (candidate.Key() > best.Key() && candidate.Key() < upper.Key()) best = candidate;
     }
-    if (best.year == 1900) return ThreeMonthsBefore(today);
+    if (best.year == 1900) return false;
 
     const std::string folder = TwoDigits(best.year / 100) + TwoDigits(best.year % 100) + "_" + TwoDigits(best.month);
     int bestDay = 0;
@@ -105,13 +111,41 @@ double FindNextStartDate(const std::string& outputDir, double today) {
       if (!vz::TryEncodeDate(best.year, best.month, dd, date)) continue;
       if (mm == best.month && yy == best.year % 100 && dd > bestDay) bestDay = dd;
     }
-    if (bestDay != 0) {
-      double date = 0;
-      vz::TryEncodeDate(best.year, best.month, bestDay, date);
-      return date;
-    }
+    if (bestDay != 0) return vz::TryEncodeDate(best.year, best.month, bestDay, day);
     upper = best;
   }
+}
+
+bool OldestArchiveDay(const std::string& outputDir, double& day) {
+  const fs::path root = outputDir.empty() ? fs::path(".") : platform::PathFromUtf8(outputDir);
+  bool any = false;
+  auto take = [&](int year, int month, int dayOfMonth) {
+    double date = 0;
+    if (!vz::TryEncodeDate(year, month, dayOfMonth, date)) return;
+    day = any ? std::min(day, date) : date;
+    any = true;
+  };
+  for (const std::string& name : ListNames(root)) {
+    // A monthly daily archive, dYYMM.omz, gives back its whole month.
+    int yy = 0, mm = 0;
+    if (name.size() == 9 && (name[0] | 0x20) == 'd' && HasOmzExtension(name) && NamePart(name, 2, yy) &&
+        NamePart(name, 4, mm) && yy >= 0 && mm >= 1 && mm <= 12)
+      take(2000 + yy, mm, 1);
+    // A month folder gives back the days of its day archives.
+    if (name.find('.') != std::string::npos || CountTextFields(name, '_') != 2) continue;
+    YearMonth folder;
+    if (!TryParseNameInt(ExtractTextField(name, 1, '_'), folder.year) ||
+        !TryParseNameInt(ExtractTextField(name, 2, '_'), folder.month) || folder.year >= kUpperYear)
+      continue;
+    for (const std::string& archive : ListNames(root / name)) {
+      int dd = 0;
+      if (!HasOmzExtension(archive) || !NamePart(archive, 2, yy) || !NamePart(archive, 4, mm) ||
+          !NamePart(archive, 6, dd) || mm != folder.month || yy != folder.year % 100)
+        continue;
+      take(folder.year, folder.month, dd);
+    }
+  }
+  return any;
 }
 
 }  // namespace vz::app

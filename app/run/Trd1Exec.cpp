@@ -25,6 +25,37 @@ double DatePart(double value) { return std::trunc(value); }
 
 std::string ArchiveCount(size_t count) { return std::to_string(count) + (count == 1 ? " archive" : " archives"); }
 
+// Two digits at `at` of a file name.
+bool TwoDigitsAt(const std::string& name, size_t at, int& value) {
+  if (name.size() < at + 2 || name[at] < '0' || name[at] > '9' || name[at + 1] < '0' || name[at + 1] > '9')
+    return false;
+  value = (name[at] - '0') * 10 + (name[at + 1] - '0');
+  return true;
+}
+
+// The first day an import list entry gives back: a day archive's day
+// ("...iYYMMDD.omz"), or the first of a monthly archive's month ("...dYYMM").
+bool FirstDayOf(const std::string& entry, double& day) {
+  const size_t slash = entry.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
+  int yy = 0, mm = 0, dd = 1;
+  if (!TwoDigitsAt(name, 1, yy) || !TwoDigitsAt(name, 3, mm)) return false;
+  if ((name[0] | 0x20) != 'd' && !TwoDigitsAt(name, 5, dd)) return false;
+  return TryEncodeDate(2000 + yy, mm, dd, day);
+}
+
+// The earliest first day of a list's entries; false when none has one.
+bool EarliestDayOf(const std::vector<std::string>& entries, double& day) {
+  bool any = false;
+  for (const std::string& entry : entries) {
+    double first = 0;
+    if (!FirstDayOf(entry, first)) continue;
+    day = any ? std::min(day, first) : first;
+    any = true;
+  }
+  return any;
+}
+
 // Runs the stages; Normal when all are done and no stop was requested.
 RunEnd RunStages(IRunStatus& status, IConversionStages& stages) {
   if (!stages.AnalyseSecurities()) return RunEnd::Failed;
@@ -62,12 +93,19 @@ private:
     result_.end = end;
     return result_;
   }
-  // The days the passes asked for have brought to GlobalServer.
-  DayRange ImportedDays() const;
   // Whether deleting can be followed by the import; empty when so.
   std::string CheckBeforeDelete(const std::vector<std::string>& daily, const std::vector<std::string>& intraday);
+  // The first day the delete may reach: none before the first day for which
+  // each pass asked for imports an archive, so that every day deleted is
+  // given back. False when no pass has anything to import.
+  bool FirstDayToDelete(const std::vector<std::string>& daily, const std::vector<std::string>& intraday,
+                        double& first) const;
   // The delete step; false when it failed and the import must not run.
   bool DeleteRange(const std::vector<std::string>& daily, const std::vector<std::string>& intraday, bool leftOut);
+  // Takes out of the intraday list the days GlobalServer may hold already
+  // (an earlier run can have imported them) that no delete of this run
+  // reached: importing them would hold their ticks twice.
+  void HoldBack(std::vector<std::string>& intraday);
   void ReportLoss(const std::string& why, const std::vector<std::string>& notImported);
   std::string RangeText() const { return "from " + IsoDayText(from_) + " to " + IsoDayText(to_); }
 
@@ -77,6 +115,8 @@ private:
   double from_ = 0;
   double to_ = 0;
   bool deleted_ = false;
+  bool deleteIgnored_ = false;  // the delete's Finish was ignored: nothing was deleted
+  double deletedFrom_ = 0;  // with deleted_: the delete's first day (to_ its last)
   SmartImportResult result_;
 };
 
@@ -100,6 +140,12 @@ bool TSmartImport::DeleteRange(const std::vector<std::string>& daily, const std:
     Tell(kDeleteSkipped);
     return true;
   }
+  double first = from_;
+  if (!FirstDayToDelete(daily, intraday, first)) {
+    status_.LogLine("GlobalServer's data " + RangeText() +
+                    " is not deleted: this run has no archive of it to import.");
+    return true;
+  }
   // Nothing is deleted unless the import that must follow can run.
   if (const std::string why = CheckBeforeDelete(daily, intraday); !why.empty()) {
     status_.SetStatusDetail("Delete skipped");
@@ -108,25 +154,44 @@ bool TSmartImport::DeleteRange(const std::vector<std::string>& daily, const std:
     Note("Delete skipped: " + why + ".");
     return true;
   }
+  if (first > from_)
+    status_.LogLine("GlobalServer's data is deleted from " + IsoDayText(first) + ", the first day this run imports "
+                    "archives for, not from " + IsoDayText(from_) + ": nothing would give back the days before it.");
+  const std::string deleteText = "from " + IsoDayText(first) + " to " + IsoDayText(to_);
   DeleteOutcome outcome = DeleteOutcome::Failed;
   for (int attempt = 0; attempt < kDeleteAttempts && outcome == DeleteOutcome::Failed; ++attempt)
-    outcome = services_.server.Delete(services_.deleteClock(from_), services_.deleteClock(to_));
+    outcome = services_.server.Delete(services_.deleteClock(first), services_.deleteClock(to_));
   switch (outcome) {
     case DeleteOutcome::Deleted:
       deleted_ = true;
-      status_.LogLine("GlobalServer's data " + RangeText() + " was deleted.");
+      deletedFrom_ = first;
+      status_.LogLine("GlobalServer's data " + deleteText + " was deleted.");
       return true;
     case DeleteOutcome::Unconfirmed:
       // The progress window closed as it should: the data is taken as
       // deleted, and deleting again would find nothing.
       deleted_ = true;
+      deletedFrom_ = first;
       status_.SetStatusDetail("Delete not confirmed; importing");
-      status_.LogLine("GlobalServer did not confirm the deletion of its data " + RangeText() +
+      status_.LogLine("GlobalServer did not confirm the deletion of its data " + deleteText +
                       " (its progress window closed normally); the import goes on.");
       Note("GlobalServer did not confirm the deletion; the archives were imported after it.");
       return true;
     case DeleteOutcome::NotRunning:
       return true;  // gone before the delete: nothing deleted, the import finds it gone too
+    case DeleteOutcome::FinishIgnored: {
+      // Nothing ran, so nothing may be imported over data still there; the
+      // wizard was cancelled. Not tried again: a second wizard would meet
+      // the same GlobalServer.
+      status_.SetStatusDetail("GlobalServer ignored Finish");
+      deleteIgnored_ = true;
+      const std::string why = "GlobalServer ignored Finish in its delete wizard for its data " + RangeText() +
+                              " (no progress showed and the wizard stayed open; it was cancelled): nothing was "
+                              "deleted, and nothing was imported.";
+      Tell(why + " Run again over the same range.");
+      Note(why);
+      return false;
+    }
     case DeleteOutcome::Failed:
       break;
   }
@@ -164,6 +229,45 @@ void TSmartImport::ReportLoss(const std::string& why, const std::vector<std::str
        "). Import them by hand or run again over the same range.");
 }
 
+bool TSmartImport::FirstDayToDelete(const std::vector<std::string>& daily, const std::vector<std::string>& intraday,
+                                    double& first) const {
+  bool any = false;
+  const std::pair<bool, const std::vector<std::string>*> passes[] = {{settings_.importDaily, &daily},
+                                                                     {settings_.importIntraday, &intraday}};
+  for (const auto& [wanted, files] : passes) {
+    double day = 0;
+    if (!wanted || !EarliestDayOf(*files, day)) continue;
+    first = std::max(first, day);
+    any = true;
+  }
+  return any && first <= to_;
+}
+
+void TSmartImport::HoldBack(std::vector<std::string>& intraday) {
+  double newest = 0;
+  if (!services_.record || !services_.record->NewestOffered(newest)) return;
+  std::vector<std::string> kept;
+  DayRange& held = result_.imported.heldBack;
+  for (const std::string& entry : intraday) {
+    double day = 0;
+    const bool mayBeHeld = FirstDayOf(entry, day) && day <= newest && !(deleted_ && day >= deletedFrom_);
+    if (!mayBeHeld) {
+      kept.push_back(entry);
+      continue;
+    }
+    held = held.Empty() ? DayRange{day, day} : DayRange{std::min(held.first, day), std::max(held.last, day)};
+    status_.LogLine("Held back: " + ArchiveFileOf(entry));
+  }
+  if (held.Empty()) return;
+  intraday = std::move(kept);
+  const std::string text = "The intraday archives from " + IsoDayText(held.first) + " to " + IsoDayText(held.last) +
+                           " are not imported: GlobalServer may hold those days already, and no delete of this run "
+                           "reached them. They stay recorded as needing a delete; a run with \"Delete data\" on "
+                           "brings them.";
+  status_.LogLine(text);
+  Note(text);
+}
+
 SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList, bool leftOut) {
   status_.SetStatus("Smart import in progress...");
   from_ = DatePart(settings_.from);
@@ -171,6 +275,18 @@ SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList
   // A run started by the command line takes the window's range; one started
   // by hand asks for it.
   if (!settings_.autoStart && !services_.rangeDialog.Ask(from_, to_)) return Fail(ImportEnd::Cancelled);
+  // Nothing is deleted or imported unless the range is on record first: a
+  // run killed after its delete must leave the days it deleted recorded.
+  if (services_.record) {
+    if (const std::string why = services_.record->RecordRange(from_, to_); !why.empty()) {
+      Tell("Smart import did not run: the days " + RangeText() +
+           " could not be recorded as not yet imported (" + why + "), and nothing is deleted or imported "
+           "before they are. The archives are in the output folder.");
+      Note("Smart import did not run: the record of days GlobalServer has not received cannot be written (" + why +
+           ").");
+      return Fail(ImportEnd::NotRecorded);
+    }
+  }
   // The bound counts from here: the dialog waited for a person.
   services_.server.BeginStep([this](const std::string& line) { status_.LogLine(line); },
                              automation::kSmartImportBoundMs);
@@ -178,7 +294,9 @@ SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList
   // The monthly archives always follow the window's range.
   const std::vector<std::string> daily = BuildDailyImportList(settings_.output, settings_.from, settings_.to);
 
-  if (settings_.deleteData && !DeleteRange(daily, intradayImportList, leftOut)) return Fail(ImportEnd::DeleteFailed);
+  if (settings_.deleteData && !DeleteRange(daily, intradayImportList, leftOut))
+    return Fail(deleteIgnored_ ? ImportEnd::DeleteIgnored : ImportEnd::DeleteFailed);
+  if (settings_.importIntraday) HoldBack(intradayImportList);
 
   struct Pass {
     bool wanted;
@@ -188,6 +306,7 @@ SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList
   std::string why;
   size_t failedPass = std::size(passes);
   bool unconfirmed = false;
+  bool finishIgnored = false;
   for (size_t i = 0; i < std::size(passes) && why.empty(); ++i) {
     if (i == 1) services_.sleep(kPauseBeforeIntradayMs);
     const Pass& pass = passes[i];
@@ -209,20 +328,31 @@ SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList
         // Nothing was sent: the archives did not reach GlobalServer.
         case ImportOutcome::NotRunning: why = "GlobalServer closed before the import"; break;
         case ImportOutcome::Failed: why = "GlobalServer's import wizard failed"; break;
+        case ImportOutcome::FinishIgnored:
+          // No progress and the wizard still there: nothing was imported
+          // (the wizard was cancelled, so no later pass opens one beside it).
+          status_.SetStatusDetail("GlobalServer ignored Finish");
+          finishIgnored = true;
+          why = "GlobalServer ignored Finish in its import wizard (no progress showed and the wizard stayed open; "
+                "it was cancelled)";
+          break;
       }
     }
-    if (!why.empty()) failedPass = i;
-    else
+    if (!why.empty()) {
+      failedPass = i;
+    } else if (pass.wanted) {
       for (const std::string& file : pass.files) status_.LogLine("Imported: " + ArchiveFileOf(file));
+      // The monthly archives hold whole months of the window's range; the
+      // day archives the range asked for.
+      if (i == 0) result_.imported.daily = {FirstOfMonth(settings_.from), LastOfMonth(settings_.to)};
+      else result_.imported.intraday = {from_, to_};
+    }
   }
   if (unconfirmed) {
     status_.SetStatusDetail("Import not confirmed");
     Note("GlobalServer did not confirm the import; the archives are taken as imported.");
   }
-  if (why.empty()) {
-    result_.imported = ImportedDays();
-    return result_;
-  }
+  if (why.empty()) return result_;
   // A pass that failed imported none of its archives (its wizard was never
   // finished), and the passes after it were not tried.
   std::vector<std::string> notImported;
@@ -230,21 +360,10 @@ SmartImportResult TSmartImport::Run(std::vector<std::string>& intradayImportList
     if (passes[i].wanted) notImported.insert(notImported.end(), passes[i].files.begin(), passes[i].files.end());
   for (const std::string& file : notImported) status_.LogLine("Not imported: " + ArchiveFileOf(file));
   ReportLoss(why, notImported);
+  // After a delete the loss is what the status leads with; why it happened
+  // follows when it is news to the user.
+  if (finishIgnored && deleted_) Note("GlobalServer ignored Finish in its import wizard; the wizard was cancelled.");
   return Fail(ImportEnd::Failed);
-}
-
-DayRange TSmartImport::ImportedDays() const {
-  // Neither pass asked for: the run's own days, of which nothing was wanted.
-  DayRange days{DatePart(settings_.from), DatePart(settings_.to)};
-  if (settings_.importIntraday) days = {from_, to_};
-  if (settings_.importDaily) {
-    // The monthly archives hold whole months of the window's range.
-    const DayRange months{FirstOfMonth(settings_.from), LastOfMonth(settings_.to)};
-    if (!settings_.importIntraday) return months;
-    days.first = std::max(days.first, months.first);
-    days.last = std::min(days.last, months.last);
-  }
-  return days;
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ enum class ImportEnd {
   NotRunning,    // GlobalServer was not running
   Cancelled,     // the range dialog was cancelled
   DeleteFailed,  // the delete wizard failed twice: part of the range may be deleted
+  DeleteIgnored, // GlobalServer ignored the delete's Finish: nothing deleted, nothing imported
+  NotRecorded,   // the days could not be recorded first: nothing deleted, nothing imported
   Failed,        // an import pass failed, or GlobalServer closed before it
   Imported,      // every pass asked for imported its archives (perhaps unconfirmed)
 };
@@ -33,6 +35,16 @@ struct DayRange {
   double first = 0;
   double last = -1;
   bool Empty() const { return last < first; }
+};
+
+// What Smart import brought to GlobalServer, each kind over its own days
+// (empty when its pass was not asked for or failed), and the intraday days
+// it held back because GlobalServer may hold them already and nothing was
+// deleted before them.
+struct ImportedDays {
+  DayRange daily;     // the months of the daily pass
+  DayRange intraday;  // the range of the intraday pass, held-back days included
+  DayRange heldBack;
 };
 
 struct RunResult {
@@ -46,10 +58,11 @@ struct RunResult {
   // lost when the import failed after a delete).
   std::string importStatus;
   ImportEnd importEnd = ImportEnd::NotTried;
-  // With ImportEnd::Imported: the days GlobalServer received, those of the
-  // intraday pass (the range dialog may have narrowed them) within the
-  // months of the daily pass, each only when it was asked for.
-  DayRange imported;
+  // What each kind's pass brought, also when a later pass failed.
+  ImportedDays imported;
+  // Another run held the output folder: this one did nothing at all (end
+  // Failed, the status says who holds it).
+  bool folderHeld = false;
 };
 
 inline constexpr char kSmartImportNotRunning[] = "Smart import skipped: GlobalServer is not running.";
@@ -58,7 +71,22 @@ struct SmartImportResult {
   bool ok = true;
   std::string status;  // as RunResult::importStatus
   ImportEnd end = ImportEnd::Imported;
-  DayRange imported;   // as RunResult::imported
+  ImportedDays imported;  // as RunResult::imported
+};
+
+// The record of days GlobalServer has not received, as Smart import needs
+// it: nothing is deleted or imported unless the days are on record first,
+// and intraday days an earlier run may have brought are not imported again
+// without a delete before them.
+class IImportRecord {
+public:
+  virtual ~IImportRecord() = default;
+  // Records first..last (both kinds) as not received yet; "" when it is on
+  // record, else why not.
+  virtual std::string RecordRange(double first, double last) = 0;
+  // The newest day an earlier run can have imported (the newest day archive
+  // when this run started); false when none can have.
+  virtual bool NewestOffered(double& day) const = 0;
 };
 
 struct SmartImportServices {
@@ -68,6 +96,8 @@ struct SmartImportServices {
   // The clock the delete wizard takes its range on (GlobalServer's local
   // time of a date-time given on the data's clock).
   std::function<double(double)> deleteClock;
+  // None: nothing is recorded, and every archive of the range is imported.
+  IImportRecord* record = nullptr;
 };
 
 // The run. Closes the MetaStock directory at every end; an error escaping a
@@ -78,9 +108,12 @@ RunResult Trd1Exec(const TRunSettings& settings, IRunStatus& status, IConversion
 
 // The Smart import step alone; ok when everything asked for succeeded.
 // With `leftOut` (the export left something out) the delete step is
-// skipped, saying so, and the import still runs. Before deleting it checks
-// that every archive can be read and that the import wizard answers, and
-// deletes nothing otherwise. A failed import after a delete tells the user
+// skipped, saying so, and the import still runs. It records its range
+// first and does nothing when it cannot. Before deleting it checks that
+// every archive can be read and that the import wizard answers, and deletes
+// nothing otherwise; the delete starts no earlier than the first day each
+// pass has an archive for. Without a delete before them, intraday archives
+// of days GlobalServer may hold already are held back. A failed import after a delete tells the user
 // the range that was deleted, the archives not imported and how to recover;
 // the run's log lists every archive imported and every one not. The whole
 // step ends within automation::kSmartImportBoundMs (the range dialog aside).

@@ -13,6 +13,7 @@
 #include "app/window/LocalNow.h"
 #include "app/window/ProductionGlobalServer.h"
 #include "app/record/ImportStateRun.h"
+#include "app/run/RunFolderLock.h"
 #include "app/record/LoggedRun.h"
 #include "app/run/MsFolderList.h"
 #include "app/run/PathText.h"
@@ -465,8 +466,27 @@ void TMainWindowModel::StartRun() {
       recorder.Line("Note: " + sentence);
       notes.push_back(sentence);
     };
+    // The output folder is this run's alone from before its record is read
+    // until the end; another run holding it ends this one at once, having
+    // done nothing.
+    TRunFolderLock folderLock;
+    if (!folderLock.Take(context->settings.output, context->services.now, context->services.sleep)) {
+      try {
+        recorder.Started(kProgramVersion, DescribeRunSettings(context->settings, RunSummaryNotes{}));
+        note(folderLock.Refusal());
+        status.SetStatus(folderLock.Refusal());
+        result.folderHeld = true;
+        RecordEnd(result, context->settings, recorder, status);
+      } catch (...) {
+      }
+      const std::uint64_t generation = thread.Generation();
+      link->Post([generation, result](TMainWindowModel& model) { model.RunEnd(generation, result); });
+      return;
+    }
     try {
-      importState.emplace(context->settings, FormatRangeEnd(context->services.now()));
+      // The lock's stamp names the run: no two runs of the folder share it,
+      // so one run's end never settles another's days.
+      importState.emplace(context->settings, folderLock.RunStamp());
       RunSummaryNotes summary;
       summary.importState = importState->SummaryLines();
       recorder.Started(kProgramVersion, DescribeRunSettings(context->settings, summary));
@@ -477,11 +497,14 @@ void TMainWindowModel::StartRun() {
           [&status](const std::string& step) { status.SetStatusDetail(step); });
       // Before anything is written or deleted: a run killed from here on
       // leaves its days recorded.
-      if (context->settings.import && madeServer->OnThisSystem()) note(importState->RecordStart());
+      // Linux runs never import, and record nothing.
+      const bool recording = madeServer->OnThisSystem();
+      if (recording) note(importState->RecordStart());
       auto madeStages = context->services.makeStages(context->settings, status);
       TLoggedStages stages(*madeStages, status, recorder);
       TLoggedGlobalServer server(*madeServer, recorder);
-      SmartImportServices smart{server, dialog, context->services.sleep, context->services.deleteClock};
+      SmartImportServices smart{server, dialog, context->services.sleep, context->services.deleteClock,
+                                recording ? &*importState : nullptr};
       std::vector<std::string> intradayImportList;
       result = Trd1Exec(context->settings, status, stages, smart, intradayImportList);
     } catch (...) {
@@ -497,6 +520,9 @@ void TMainWindowModel::StartRun() {
       RecordEnd(result, context->settings, recorder, status);
     } catch (...) {
     }
+    // Let go before the window learns of the end: a run started at once
+    // from it must find the folder free.
+    folderLock.Release();
     const std::uint64_t generation = thread.Generation();
     link->Post([generation, result](TMainWindowModel& model) { model.RunEnd(generation, result); });
   };

@@ -10,7 +10,9 @@
 
 #include "LentDesktop.h"
 #include "app/console/ConsoleProgram.h"
+#include "app/record/ImportState.h"
 #include "app/run/PathText.h"
+#include "app/run/RunFolderLock.h"
 #include "automation/GlobalServerWindows.h"
 #include "automation/SimGlobalServer.h"
 #include "support/ScratchDir.h"
@@ -118,6 +120,44 @@ TEST_F(CheckImportCommandTest, ReportsEachStepAndChangesNothing) {
     }
     EXPECT_FALSE(stored_);
   }
+}
+
+TEST_F(CheckImportCommandTest, SaysWhenARunHoldsTheOutputFolderNow) {
+  TSimGlobalServer server(*desktop_, SimServerBehaviour{});
+  EXPECT_EQ(Check(), kExitComplete);
+  EXPECT_FALSE(Printed("in use by another run"));
+  TRunFolderLock running;
+  ASSERT_TRUE(running.Take(scratch_.Path().string(), [] { return kApril2_2001; }, {}));
+  out_.str("");
+  EXPECT_EQ(Check(), kExitComplete) << out_.str();
+  EXPECT_TRUE(Printed("[--]     The output folder " + StoredDir(scratch_.Path()) +
+                      " is in use by another run (started 2001-04-02 00:00:00, process "))
+      << out_.str();
+  EXPECT_TRUE(Printed("A scheduled run could import."));
+}
+
+// Smart import deletes and imports nothing unless it can first record its
+// days as not yet imported: the check writes the record back as it is.
+TEST_F(CheckImportCommandTest, ChecksThatTheRecordOfDaysNotImportedCanBeWritten) {
+  TSimGlobalServer server(*desktop_, SimServerBehaviour{});
+  const std::filesystem::path record = scratch_.Path() / kImportStateFileName;
+  EXPECT_EQ(Check(), kExitComplete) << out_.str();
+  EXPECT_TRUE(Printed("[ok]     Record of days not yet imported (not-imported.txt): can be written"));
+  EXPECT_FALSE(std::filesystem::exists(record));  // tried, and removed again
+
+  const std::string kept = "2001-03-02 to 2001-03-02 intraday (run of 2001-03-02 22:30:00, process 7): import failed";
+  test::WriteFileBytes(record, kept + "\n");
+  out_.str("");
+  EXPECT_EQ(Check(), kExitComplete) << out_.str();
+  EXPECT_NE(test::ReadFileBytes(record).find(kept), std::string::npos);
+
+  // A folder where the file should be: a run could neither read nor replace it.
+  std::filesystem::remove(record);
+  std::filesystem::create_directories(record);
+  out_.str("");
+  EXPECT_EQ(Check(), kExitImportFailed) << out_.str();
+  EXPECT_TRUE(Printed("[FAILED] Record of days not yet imported (not-imported.txt): "));
+  EXPECT_TRUE(Printed("A scheduled run could not import: Record of days not yet imported"));
 }
 
 TEST_F(CheckImportCommandTest, WithoutGlobalServerTheWizardsAreNotTried) {

@@ -11,8 +11,10 @@
 #include "RunFakes.h"
 #include "app/console/ConsoleProgram.h"
 #include "app/run/PathText.h"
+#include "app/run/RunFolderLock.h"
 #include "app/run/ProgramVersion.h"
 #include "platform/ConsoleSignal.h"
+#include "platform/Process.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchDir.h"
 
@@ -311,6 +313,48 @@ TEST_F(ConsoleProgramTest, RunsAtOnceAndEndsWithTheRun) {
   EXPECT_EQ(runSettings_.to, 45000 + 1 - 1.0 / 1440);
   EXPECT_NE(err_.str().find("Archives are in " + StoredDir(scratch_.Path() / "out")),
             std::string::npos);
+}
+
+// Another run holds the output folder (a child process of this test that
+// has taken its lock): this run waits its few seconds, does nothing, and
+// ends with exit 2, naming the holder's start and process id in its status
+// and its log.
+TEST_F(ConsoleProgramTest, ASecondRunOnTheSameOutputFolderEndsWithExit2NamingTheFirst) {
+  const auto out = scratch_.Path() / "out";
+  std::filesystem::create_directories(out);
+  platform::TProcess holder;
+  ASSERT_TRUE(holder.Start(test::ChildCommand("HoldRunFolder", {out.string(), "hold"})));
+  for (int i = 0; i < 300 && !std::filesystem::exists(out / "ready.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(std::filesystem::exists(out / "ready.txt"));
+  const std::string holderPid = test::ReadFileBytes(out / "ready.txt");
+  const std::string runLog = (scratch_.Path() / "runs.log").string();
+  options_.services.defaultRunLog = [runLog] { return runLog; };
+  options_.services.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+
+  const auto started = std::chrono::steady_clock::now();
+  const int status = Run({"/m:" + msDir_.string(), "/o:" + out.string()});
+  const auto waited = std::chrono::steady_clock::now() - started;
+  test::WriteFileBytes(out / "stop", "");
+  EXPECT_EQ(holder.Wait(), 0);
+
+  EXPECT_EQ(status, kExitInvalidSettings);
+  const std::string held = "is in use by another run (started 2026-12-11 22:30:00, process " + holderPid + ")";
+  EXPECT_NE(err_.str().find("Failed: The output folder " + StoredDir(out)), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find(held), std::string::npos) << err_.str();
+  const std::string log = test::ReadFileBytes(runLog);
+  EXPECT_NE(log.find("Note: The output folder"), std::string::npos) << log;
+  EXPECT_NE(log.find(held), std::string::npos) << log;
+  EXPECT_NE(log.find("exit status 2"), std::string::npos) << log;
+  // Nothing of the run happened: no stage began.
+  EXPECT_FALSE(Logged("analyse"));
+  EXPECT_GE(waited, std::chrono::milliseconds(kRunLockWaitMs));
+  EXPECT_LT(waited, std::chrono::milliseconds(kRunLockWaitMs + 20000));
+
+  // The holder has gone: the folder is free again, and no lock file stays.
+  err_.str("");
+  EXPECT_EQ(Run({"/m:" + msDir_.string(), "/o:" + out.string()}), kExitComplete) << err_.str();
+  EXPECT_FALSE(std::filesystem::exists(out / kRunLockFileName));
 }
 
 TEST_F(ConsoleProgramTest, HelpNamesEverySwitchWithAnExample) {

@@ -14,6 +14,7 @@
 #include "app/window/ExitStatus.h"
 #include "app/window/MainWindowModel.h"
 #include "app/run/PathText.h"
+#include "platform/AppendFile.h"
 #include "support/ScratchDir.h"
 #include "vuzuz/ShowError.h"
 
@@ -510,6 +511,10 @@ TEST_F(MainWindowModelTest, GlobalServerStepsShowInTheStatusDetail) {
     return std::make_unique<TStepTellingServer>(std::move(log));
   };
   UseValidSettings();
+  // A monthly archive of the range: something to give back, so the range
+  // is deleted.
+  std::filesystem::create_directories(scratch_.Path() / "out");
+  test::WriteFileBytes(scratch_.Path() / "out" / "d2007.omz", "archive");
   Model().FormActivate({"/g", "/i"});
   ASSERT_TRUE(WaitForEnd());
   EXPECT_FALSE(view_.ends[0].importOk);
@@ -625,6 +630,11 @@ TEST_F(MainWindowModelTest, CloseDuringARunStopsWaitsAndSaves) {
 // and the next From starts at the first of them.
 class ImportStateNightsTest : public MainWindowModelTest {
 protected:
+  // How the record names a run of this process started at `now` (a whole
+  // minute): the stamp of its hold on the output folder.
+  static std::string RunStampAt(double now) {
+    return FormatRangeEnd(now) + ":00, process " + std::to_string(platform::CurrentProcessId());
+  }
   static constexpr double kMarch2_2001 = 36952;
   static constexpr double kMarch3_2001 = 36953;
 
@@ -657,7 +667,7 @@ protected:
     s.autoStart = true;
     const size_t ends = view_.ends.size();
     now_ += 1;  // each night a day later
-    runTime_ = FormatRangeEnd(now_);
+    runTime_ = RunStampAt(now_);
     Model().BtnStartClick();
     EXPECT_TRUE(WaitForEnd(ends + 1));
     Model().Trd1().LastThread()->WaitFor();
@@ -702,10 +712,12 @@ struct NightCase {
 };
 
 TEST_F(ImportStateNightsTest, EachEndLeavesTheDaysGlobalServerLacksRecordedAndAFullImportClearsThem) {
-  test::SimServerBehaviour refuses, noNotice, deleteStuck;
+  test::SimServerBehaviour refuses, noNotice, deleteStuck, importIgnored, deleteIgnored;
   refuses.refusedFile = 0;
   noNotice.notice = false;
   deleteStuck.deletingMs = test::kForever;
+  importIgnored.importFinishesIgnored = -1;
+  deleteIgnored.deleteFinishesIgnored = -1;
   const NightCase cases[] = {
       {"imported", test::SimServerBehaviour{}, kExitComplete, "", "Export complete."},
       {"import failed", refuses, kExitImportFailed, kWhyImportFailed, "was deleted; 3 archives not imported"},
@@ -714,6 +726,10 @@ TEST_F(ImportStateNightsTest, EachEndLeavesTheDaysGlobalServerLacksRecordedAndAF
        "did not confirm the import; the archives are taken as imported"},
       {"delete failed twice", deleteStuck, kExitImportFailed, kWhyDeleteFailed,
        "part of its data from 2001-03-02 to 2001-03-03 may already be deleted"},
+      {"GlobalServer ignored the import's Finish", importIgnored, kExitImportFailed, kWhyImportFailed,
+       "GlobalServer ignored Finish in its import wizard"},
+      {"GlobalServer ignored the delete's Finish", deleteIgnored, kExitImportFailed, kWhyDeleteIgnored,
+       "GlobalServer ignored Finish in its delete wizard"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -744,9 +760,10 @@ TEST_F(ImportStateNightsTest, TheNextNightContinuesFromTheFirstDayNotImportedAnd
                               firstNight + ", import failed), before this run's range; /f:20010302 would bring them.";
   EXPECT_NE(view_.step.find(warning), std::string::npos) << view_.step;
   EXPECT_NE(RunLog().find("Note: " + warning), std::string::npos);
-  // The day this night imported is no longer lacking; the other keeps its
-  // night and reason.
-  EXPECT_EQ(Recorded(), std::vector<std::string>{"2001-03-02 to 2001-03-02 (run of " + firstNight +
+  // The day this night imported is no longer lacking, nor are the daily
+  // rows of 2 March (its monthly archive holds them); the ticks of 2 March
+  // keep their night and reason.
+  EXPECT_EQ(Recorded(), std::vector<std::string>{"2001-03-02 to 2001-03-02 intraday (run of " + firstNight +
                                                  "): " + kWhyImportFailed});
 
   // Continuing from it brings everything, says why, and clears the record.
@@ -754,15 +771,16 @@ TEST_F(ImportStateNightsTest, TheNextNightContinuesFromTheFirstDayNotImportedAnd
   Night(test::SimServerBehaviour{}, Model().Settings().run.from);
   EXPECT_EQ(view_.step, "Export complete.");
   EXPECT_NE(RunLog().find("Continuing from 2001-03-02: GlobalServer has not received the archives from 2001-03-02 "
-                          "to 2001-03-02 (run of " + firstNight + ", import failed)."),
+                          "to 2001-03-02 (intraday data only, run of " + firstNight + ", import failed)."),
             std::string::npos);
   EXPECT_TRUE(Recorded().empty());
-  EXPECT_FALSE(std::filesystem::exists(out_ / kImportStateFileName));
+  // Kept, empty: the mark of a folder Smart import feeds.
+  EXPECT_TRUE(std::filesystem::exists(out_ / kImportStateFileName));
   Model().EdtOutputChange();
   EXPECT_EQ(Model().Settings().run.from, kMarch3_2001);
 }
 
-TEST_F(ImportStateNightsTest, TheDaysAreRecordedBeforeTheRunWritesAndSmartImportOffLeavesTheFile) {
+TEST_F(ImportStateNightsTest, TheDaysAreRecordedBeforeTheRunWritesAndSmartImportOffRecordsWhatItWrites) {
   holdIn_ = "analyse";
   desktop_ = std::make_unique<test::TSimDesktop>();
   server_ = std::make_unique<test::TSimGlobalServer>(*desktop_, test::SimServerBehaviour{});
@@ -772,7 +790,7 @@ TEST_F(ImportStateNightsTest, TheDaysAreRecordedBeforeTheRunWritesAndSmartImport
   s.from = kMarch2_2001;
   s.to = kMarch3_2001 + 0.5;
   s.autoStart = true;
-  runTime_ = FormatRangeEnd(now_);
+  runTime_ = RunStampAt(now_);
   Model().BtnStartClick();
   gate_.WaitReached();
   // A run killed here leaves its days recorded.
@@ -783,13 +801,24 @@ TEST_F(ImportStateNightsTest, TheDaysAreRecordedBeforeTheRunWritesAndSmartImport
   EXPECT_TRUE(Recorded().empty());
   holdIn_.clear();
 
-  const std::string kept = "# by hand\n2001-02-01 to 2001-02-02 (run of someone): whatever\ngarbage line\n";
+  // Smart import off in a folder Smart import feeds: the days written are
+  // recorded for the next night; a person's lines are kept.
+  const std::string kept = "# by hand\n2001-03-01 to 2001-03-01 (run of someone): whatever\ngarbage line\n";
   test::WriteFileBytes(out_ / kImportStateFileName, kept);
   Night(test::SimServerBehaviour{}, kMarch2_2001, /*import=*/false);
-  EXPECT_EQ(test::ReadFileBytes(out_ / kImportStateFileName), kept);
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{"2001-03-01 to 2001-03-01 (run of someone): whatever",
+                                                  Line(kWhySmartImportOff)}));
+  EXPECT_NE(test::ReadFileBytes(out_ / kImportStateFileName).find("# could not be read: garbage line"),
+            std::string::npos);
   // The damaged line is named, not a reason to stop.
   EXPECT_NE(RunLog().find("Note: 1 line of "), std::string::npos);
   EXPECT_EQ(view_.ends.back().end, RunEnd::Normal);
+
+  // Without the file, Smart import has not fed the folder: nothing is
+  // recorded.
+  std::filesystem::remove(out_ / kImportStateFileName);
+  Night(test::SimServerBehaviour{}, kMarch2_2001, /*import=*/false);
+  EXPECT_FALSE(std::filesystem::exists(out_ / kImportStateFileName));
 }
 
 }  // namespace

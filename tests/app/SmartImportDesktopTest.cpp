@@ -62,6 +62,8 @@ protected:
     Lines accepted;       // what GlobalServer's file dialog took
     bool deleted = false;
     int deleteWizards = 0;  // how often its delete wizard was opened
+    int importWizards = 0;  // how often its import wizard was opened (the check's included)
+    int openWizards = 0;    // its wizards still open at the end
     std::int64_t tookMs = 0;
   };
 
@@ -83,6 +85,8 @@ protected:
     out.deleted = server.DeleteFinished();
     for (const auto& line : desktop.LogLines())
       if (line == "post main WM_KEYDOWN 0x44 0x10170001") ++out.deleteWizards;  // Alt+F, D
+      else if (line == "post main WM_KEYDOWN 0x56 0x102F0001") ++out.importWizards;  // Alt+F, I, V
+    out.openWizards = server.OpenWizards();
     return out;
   }
 
@@ -246,6 +250,51 @@ TEST_F(SmartImportDesktopTest, ADeleteThatFailsTwiceSaysPartOfTheRangeMayBeDelet
     EXPECT_NE(message.find(part), std::string::npos) << part << "\n in: " << message;
   EXPECT_TRUE(Has(out.told.log, message));
   EXPECT_TRUE(Has(Lines{out.result.status}, "part of its data from 2001-03-02 to 2001-03-31 may already be deleted"));
+}
+
+// A Finish after which GlobalServer shows no progress and keeps its wizard
+// open did nothing: the step fails (the days stay to be imported), the
+// wizard is cancelled, no later wizard opens beside it, and the user is
+// told that GlobalServer ignored Finish.
+TEST_F(SmartImportDesktopTest, AFinishThatGlobalServerIgnoresIsAFailureThatLeavesNoWizardOpen) {
+  const struct {
+    const char* name;
+    std::function<void(SimServerBehaviour&)> mode;
+    ImportEnd end;
+    bool deleted;
+    int importWizards;  // the check's, then each pass tried
+    Lines accepted;     // by name: "d", "2", "3"
+    std::string told;   // in the final status
+  } cases[] = {
+      // The daily pass's Finish is ignored: the intraday pass is not tried.
+      {"import ignored", [](auto& b) { b.importFinishesIgnored = -1; }, ImportEnd::Failed, true, 2, {"d"},
+       "GlobalServer ignored Finish in its import wizard"},
+      {"import ignored once", [](auto& b) { b.importFinishesIgnored = 1; }, ImportEnd::Failed, true, 2, {"d"},
+       "GlobalServer ignored Finish in its import wizard"},
+      // Nothing deleted: nothing is imported over GlobalServer's data, and
+      // the delete is not tried a second time.
+      {"delete ignored", [](auto& b) { b.deleteFinishesIgnored = -1; }, ImportEnd::DeleteIgnored, false, 1, {},
+       "GlobalServer ignored Finish in its delete wizard for its data from 2001-03-02 to 2001-03-31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimServerBehaviour behaviour;
+    c.mode(behaviour);
+    const Outcome out = Run(behaviour);
+    EXPECT_FALSE(out.result.ok);
+    EXPECT_EQ(out.result.end, c.end);
+    EXPECT_EQ(out.deleted, c.deleted);
+    EXPECT_EQ(out.deleteWizards, 1);
+    EXPECT_EQ(out.importWizards, c.importWizards);
+    EXPECT_EQ(out.openWizards, 0);
+    Lines accepted;
+    for (const auto& n : c.accepted) accepted.push_back(n == "d" ? settings_.output + "d0103" : Day(n[0] - '0'));
+    EXPECT_EQ(out.accepted, accepted);
+    EXPECT_TRUE(Starting(out.told.log, "Imported: ").empty());
+    EXPECT_TRUE(Has(Lines{out.result.status}, c.told)) << out.result.status;
+    EXPECT_TRUE(Has(out.told.log, c.told));
+    EXPECT_TRUE(Has(out.told.details, "GlobalServer ignored Finish"));
+  }
 }
 
 TEST_F(SmartImportDesktopTest, TheWholeStepEndsWithinItsBoundAndLongWaitsAreLogged) {

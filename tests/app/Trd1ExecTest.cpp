@@ -88,10 +88,9 @@ TEST_F(Trd1ExecTest, EndsNormallyStoppedOrFailedAndAlwaysClosesTheDirectory) {
     EXPECT_EQ(result.end, c.end);
     Log expected = c.log;
     if (c.end == RunEnd::Normal) {
-      // Smart import ran on the (empty) output directory.
-      expected.insert(expected.end() - 1, {"find:yes", "status Smart import in progress...",
-                                           "detail Checking the import wizard", "check",
-                                           "delete 36951.000000 37042.000000", "import 0", "import 0"});
+      // Smart import ran on the (empty) output directory: with no archive
+      // to give anything back, nothing is deleted.
+      expected.insert(expected.end() - 1, {"find:yes", "status Smart import in progress...", "import 0", "import 0"});
       EXPECT_TRUE(result.importOk);
     }
     EXPECT_EQ(log.Entries(), expected);
@@ -147,7 +146,8 @@ struct ImportCase {
   std::vector<bool> deleteResults;
   std::vector<automation::ImportOutcome> importResults;
   ImportEnd end;
-  DayRange imported;  // days after 1 March 2001, when Imported
+  DayRange daily;     // days after 1 March 2001 each pass brought
+  DayRange intraday;
   Log log;            // after "status Smart import in progress..."
 };
 
@@ -158,39 +158,51 @@ TEST_F(Trd1ExecTest, SmartImportSequence) {
   constexpr auto kGone = automation::ImportOutcome::NotRunning;
   const DayRange none;
   const DayRange all{0, kMay31_2001 - kMarch1_2001};  // the window's days, also its months
+  // The output folder: the three months' daily archives, day archives of 1
+  // and 5 March.
+  const auto& dir = scratch_.Path();
+  std::filesystem::create_directories(dir / "2001_03");
+  for (const char* name : {"d0103.omz", "d0104.omz", "d0105.omz", "2001_03/i010301.omz", "2001_03/i010305.omz"})
+    test::WriteFileBytes(dir / name, "x");
   // The delete step begins by checking that the import can follow.
   const std::string check = "detail Checking the import wizard";
   const std::string del = Delete(kMarch1_2001, kMay31_2001);
+  // After a delete, each pass first makes sure GlobalServer is still there.
+  const std::string found = "find:yes";
   const ImportCase cases[] = {
-      {"both passes", true, true, true, true, true, {}, {}, ImportEnd::Imported, all,
-       {check, "check", del, "import 0", "sleep 1000", "import 0"}},
-      {"delete retried once", true, true, true, true, true, {false, true}, {}, ImportEnd::Imported, all,
-       {check, "check", del, del, "import 0", "sleep 1000", "import 0"}},
-      {"delete fails twice", true, true, true, true, true, {false, false}, {}, ImportEnd::DeleteFailed, none,
+      {"both passes", true, true, true, true, true, {}, {}, ImportEnd::Imported, all, all,
+       {check, "check", del, found, "import 3", "sleep 1000", found, "import 2"}},
+      {"delete retried once", true, true, true, true, true, {false, true}, {}, ImportEnd::Imported, all, all,
+       {check, "check", del, del, found, "import 3", "sleep 1000", found, "import 2"}},
+      {"delete fails twice", true, true, true, true, true, {false, false}, {}, ImportEnd::DeleteFailed, none, none,
        {check, "check", del, del}},
-      {"no delete", true, true, false, true, true, {}, {}, ImportEnd::Imported, all,
-       {"import 0", "sleep 1000", "import 0"}},
-      {"daily pass fails", true, true, true, true, true, {}, {kFail}, ImportEnd::Failed, none,
-       {check, "check", del, "import 0"}},
-      {"intraday pass fails", true, true, true, true, true, {}, {kOk, kFail}, ImportEnd::Failed, none,
-       {check, "check", del, "import 0", "sleep 1000", "import 0"}},
+      {"no delete", true, true, false, true, true, {}, {}, ImportEnd::Imported, all, all,
+       {"import 3", "sleep 1000", "import 2"}},
+      {"daily pass fails", true, true, true, true, true, {}, {kFail}, ImportEnd::Failed, none, none,
+       {check, "check", del, found, "import 3"}},
+      // The daily pass brought its months all the same.
+      {"intraday pass fails", true, true, true, true, true, {}, {kOk, kFail}, ImportEnd::Failed, all, none,
+       {check, "check", del, found, "import 3", "sleep 1000", found, "import 2"}},
       // Sent to no GlobalServer: nothing reached it.
       {"GlobalServer gone before the intraday pass", true, true, false, true, true, {}, {kOk, kGone},
-       ImportEnd::Failed, none, {"import 0", "sleep 1000", "import 0"}},
+       ImportEnd::Failed, all, none, {"import 3", "sleep 1000", "import 2"}},
       {"import not confirmed counts as imported", true, true, true, true, true, {}, {kUnconfirmed, kOk},
-       ImportEnd::Imported, all, {check, "check", del, "import 0", "sleep 1000", "import 0",
-                                  "detail Import not confirmed"}},
-      {"intraday only", true, true, true, false, true, {}, {}, ImportEnd::Imported, all,
-       {check, "check", del, "sleep 1000", "import 0"}},
-      {"daily only", true, true, true, true, false, {}, {}, ImportEnd::Imported, all,
-       {check, "check", del, "import 0", "sleep 1000"}},
-      {"dialog cancelled", false, false, true, true, true, {}, {}, ImportEnd::Cancelled, none, {"dialog"}},
-      // The dialog narrows the intraday pass, and with it what was imported.
-      {"dialog accepted", false, true, true, true, true, {}, {}, ImportEnd::Imported, {3, 4},
-       {"dialog", check, "check", Delete(kMarch1_2001 + 3, kMarch1_2001 + 4), "import 0", "sleep 1000", "import 0"}},
+       ImportEnd::Imported, all, all, {check, "check", del, found, "import 3", "sleep 1000", found, "import 2",
+                                       "detail Import not confirmed"}},
+      {"intraday only", true, true, true, false, true, {}, {}, ImportEnd::Imported, none, all,
+       {check, "check", del, "sleep 1000", found, "import 2"}},
+      {"daily only", true, true, true, true, false, {}, {}, ImportEnd::Imported, all, none,
+       {check, "check", del, found, "import 3", "sleep 1000"}},
+      {"dialog cancelled", false, false, true, true, true, {}, {}, ImportEnd::Cancelled, none, none, {"dialog"}},
+      // The dialog narrows the intraday pass (4 and 5 March). The delete
+      // starts at the first day each pass gives back: 4 March has no day
+      // archive, so its ticks are not deleted.
+      {"dialog accepted", false, true, true, true, true, {}, {}, ImportEnd::Imported, all, {3, 4},
+       {"dialog", check, "check", Delete(kMarch1_2001 + 4, kMarch1_2001 + 4), found, "import 3", "sleep 1000",
+        found, "import 1"}},
       // The monthly archives follow the window's months whatever the dialog says.
-      {"dialog accepted, daily only", false, true, false, true, false, {}, {}, ImportEnd::Imported, all,
-       {"dialog", "import 0", "sleep 1000"}},
+      {"dialog accepted, daily only", false, true, false, true, false, {}, {}, ImportEnd::Imported, all, none,
+       {"dialog", "import 3", "sleep 1000"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,10 +226,14 @@ TEST_F(Trd1ExecTest, SmartImportSequence) {
     const SmartImportResult result = SmartImport(settings, status, services, list);
     EXPECT_EQ(result.ok, c.end == ImportEnd::Imported);
     EXPECT_EQ(result.end, c.end);
-    if (c.end == ImportEnd::Imported) {
-      EXPECT_EQ(result.imported.first, kMarch1_2001 + c.imported.first);
-      EXPECT_EQ(result.imported.last, kMarch1_2001 + c.imported.last);
+    for (const auto& [got, want] : {std::pair{result.imported.daily, c.daily},
+                                    std::pair{result.imported.intraday, c.intraday}}) {
+      EXPECT_EQ(got.Empty(), want.Empty());
+      if (got.Empty() || want.Empty()) continue;
+      EXPECT_EQ(got.first, kMarch1_2001 + want.first);
+      EXPECT_EQ(got.last, kMarch1_2001 + want.last);
     }
+    EXPECT_TRUE(result.imported.heldBack.Empty());  // nothing on record says what GlobalServer may hold
     Log expected{"status Smart import in progress..."};
     expected.insert(expected.end(), c.log.begin(), c.log.end());
     // What the user is told is checked on the simulated desktop; here only
@@ -237,7 +253,7 @@ TEST_F(Trd1ExecTest, SmartImportSequence) {
       EXPECT_EQ(dialog.shownFrom, kMarch1_2001);
       EXPECT_EQ(dialog.shownTo, kMay31_2001);
     }
-    if (c.dialogOk) EXPECT_TRUE(list.empty());  // refilled from the empty output directory
+    if (c.dialogOk) EXPECT_EQ(list.size(), c.autoStart ? 2u : 1u);  // refilled from the output folder
   }
 }
 
@@ -256,6 +272,89 @@ TEST_F(Trd1ExecTest, ImportsTheArchivesOfTheRangeDailyFirst) {
   const std::string sep(1, kDirSeparator);
   EXPECT_EQ(server_.imported[1], (std::vector<std::string>{settings_.output + "2001_03" + sep + "i010302.omz"}));
   EXPECT_EQ(intradayList_, server_.imported[1]);
+}
+
+// The record as Smart import meets it: what it was asked to record (and
+// whether it could), the newest day an earlier run can have imported.
+class TFakeImportRecord final : public IImportRecord {
+public:
+  TFakeImportRecord(test::TCallLog& log, std::string failure, double newest)
+      : log_(log), failure_(std::move(failure)), newest_(newest) {}
+  std::string RecordRange(double first, double last) override {
+    log_.Add("record " + std::to_string(first - kMarch1_2001) + " " + std::to_string(last - kMarch1_2001));
+    return failure_;
+  }
+  bool NewestOffered(double& day) const override {
+    day = newest_;
+    return newest_ > 0;
+  }
+
+private:
+  test::TCallLog& log_;
+  std::string failure_;
+  double newest_;
+};
+
+struct RecordCase {
+  const char* name;
+  std::string recordFailure;
+  bool deleteData;
+  bool leftOut;
+  ImportEnd end;
+  Log log;          // after "status Smart import in progress..."
+  DayRange heldBack;  // days after 1 March 2001
+};
+
+TEST_F(Trd1ExecTest, RecordsTheRangeFirstAndHoldsBackDaysGlobalServerMayHoldWhenNothingDeletedThem) {
+  // Archives of 1, 5 and 12 March; an earlier run can have imported up to
+  // 5 March (its newest day archive when this run started).
+  const auto& dir = scratch_.Path();
+  std::filesystem::create_directories(dir / "2001_03");
+  for (const char* name : {"d0103.omz", "2001_03/i010301.omz", "2001_03/i010305.omz", "2001_03/i010312.omz"})
+    test::WriteFileBytes(dir / name, "x");
+  const std::string record = "record 0.000000 91.000000";
+  const std::string check = "detail Checking the import wizard";
+  const RecordCase cases[] = {
+      {"deleted first: all imported", "", true, false, ImportEnd::Imported,
+       {record, check, "check", Delete(kMarch1_2001, kMay31_2001), "find:yes", "import 1", "sleep 1000", "find:yes",
+        "import 3"},
+       {}},
+      // Importing 1 and 5 March again would hold their ticks twice.
+      {"Delete data off", "", false, false, ImportEnd::Imported, {record, "import 1", "sleep 1000", "import 1"}, {0, 4}},
+      {"delete skipped for data left out", "", true, true, ImportEnd::Imported,
+       {record, "detail Delete skipped", "import 1", "sleep 1000", "import 1"}, {0, 4}},
+      // Not on record, nothing is deleted or imported.
+      {"the record cannot be written", "disk full", true, false, ImportEnd::NotRecorded, {record}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TCallLog log;
+    test::TFakeGlobalServer server(log);
+    test::TFakeRunStatus status(log);
+    TFakeImportRecord fake(log, c.recordFailure, kMarch1_2001 + 4);
+    TRunSettings settings = settings_;
+    settings.autoStart = true;
+    settings.deleteData = c.deleteData;
+    SmartImportServices services{server, dialog_, [&](int ms) { log.Add("sleep " + std::to_string(ms)); },
+                                 [](double d) { return d + 0.5; }, &fake};
+    std::vector<std::string> list;
+    const SmartImportResult result = SmartImport(settings, status, services, list, c.leftOut);
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.ok, c.end == ImportEnd::Imported);
+    Log expected{"status Smart import in progress..."};
+    expected.insert(expected.end(), c.log.begin(), c.log.end());
+    Log entries = log.Entries();
+    std::erase_if(entries, [](const std::string& e) { return e.starts_with("message "); });
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(result.imported.heldBack.Empty(), c.heldBack.Empty());
+    if (!c.heldBack.Empty()) {
+      EXPECT_EQ(result.imported.heldBack.first, kMarch1_2001 + c.heldBack.first);
+      EXPECT_EQ(result.imported.heldBack.last, kMarch1_2001 + c.heldBack.last);
+      EXPECT_NE(result.status.find("from 2001-03-01 to 2001-03-05 are not imported"), std::string::npos)
+          << result.status;
+    }
+    if (c.end == ImportEnd::NotRecorded) EXPECT_NE(result.status.find("disk full"), std::string::npos);
+  }
 }
 
 }  // namespace

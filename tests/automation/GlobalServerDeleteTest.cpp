@@ -207,6 +207,48 @@ TEST(GlobalServerDelete, WaitsFiveHundredPollsForTheNoticeAndTenThousandForThePr
   EXPECT_EQ(log[log.size() - 2].atMs - log[log.size() - 3].atMs, 100 + 10000 * 100);
 }
 
+// The deletion counts as done only on evidence: a progress window seen to
+// close, or the wizard closed with GlobalServer's notice. A Finish followed
+// by neither deleted nothing, and the wizard is cancelled.
+TEST(GlobalServerDelete, AFinishWithoutProgressOrAClosedWizardIsNoDeletion) {
+  const struct {
+    const char* name;
+    std::function<void(SimServerBehaviour&)> mode;
+    DeleteOutcome outcome;
+    Lines closed;
+    bool deleted;
+    std::string lastStep;
+  } cases[] = {
+      {"Finish ignored", [](auto& b) { b.deleteFinishesIgnored = -1; }, DeleteOutcome::FinishIgnored, {"wizard"},
+       false, "Delete: GlobalServer ignored Finish; nothing was deleted"},
+      {"wizard closed at once, notice", [](auto& b) { b.deletingMs = -1; }, DeleteOutcome::Deleted, {"notice"}, true,
+       "Delete: done"},
+      {"wizard closed at once, no notice",
+       [](auto& b) {
+         b.deletingMs = -1;
+         b.deleteNotice = false;
+       },
+       DeleteOutcome::Failed, {}, true,
+       "Delete: the wizard closed without progress or notice; not taken as deleted"},
+      {"progress seen, no notice", [](auto& b) { b.deleteNotice = false; }, DeleteOutcome::Unconfirmed, {}, true,
+       "Delete: GlobalServer never confirmed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimServerBehaviour behaviour;
+    c.mode(behaviour);
+    DeleteRun run(behaviour);
+    run.Delete();
+    EXPECT_EQ(run.outcome, c.outcome);
+    EXPECT_EQ(run.desktop.Closed(), c.closed);
+    EXPECT_EQ(run.server.DeleteFinished(), c.deleted);
+    EXPECT_EQ(run.server.DeleteFinishes(), 1);
+    EXPECT_EQ(run.server.OpenWizards(), 0);
+    ASSERT_FALSE(run.steps.empty());
+    EXPECT_EQ(run.steps.back(), c.lastStep);
+  }
+}
+
 TEST(GlobalServerDelete, FindsTheRussianButtons) {
   SimServerBehaviour behaviour;
   behaviour.russian = true;

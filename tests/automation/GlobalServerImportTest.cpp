@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "SimGlobalServer.h"
@@ -218,6 +219,78 @@ TEST(GlobalServerImport, WaitsLongForTheImportButShortForItsNotice) {
   EXPECT_TRUE(silentRun.desktop.Closed().empty());
   EXPECT_FALSE(silentRun.server.Minimised());
   EXPECT_EQ(silentRun.steps.back(), "Import: GlobalServer never confirmed");
+}
+
+// Evidence that the import ran is a progress window seen to close, or the
+// wizard closing after Finish with GlobalServer's notice. A Finish that is
+// followed by neither is not an import: the wizard is cancelled, so that no
+// wizard stays open for the next pass to open another beside.
+TEST(GlobalServerImport, AFinishWithoutProgressOrAClosedWizardIsNoImport) {
+  const struct {
+    const char* name;
+    std::function<void(SimServerBehaviour&)> mode;
+    ImportOutcome outcome;
+    Lines closed;
+    std::string lastStep;
+  } cases[] = {
+      {"Finish ignored",
+       [](auto& b) { b.importFinishesIgnored = -1; },
+       ImportOutcome::FinishIgnored,
+       {"wizard"},
+       "Import: GlobalServer ignored Finish; nothing was imported"},
+      {"wizard closed at once, notice", [](auto& b) { b.importingMs = -1; }, ImportOutcome::Imported, {"notice"},
+       "Import: done"},
+      {"wizard closed at once, no notice",
+       [](auto& b) {
+         b.importingMs = -1;
+         b.notice = false;
+       },
+       ImportOutcome::Failed,
+       {},
+       "Import: the wizard closed without progress or notice; not taken as imported"},
+      {"progress seen, no notice", [](auto& b) { b.notice = false; }, ImportOutcome::Unconfirmed, {},
+       "Import: GlobalServer never confirmed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimServerBehaviour behaviour;
+    c.mode(behaviour);
+    ImportRun run(behaviour);
+    EXPECT_EQ(run.Import(), c.outcome);
+    EXPECT_EQ(run.desktop.Closed(), c.closed);
+    EXPECT_EQ(run.server.OpenWizards(), 0);
+    EXPECT_EQ(run.server.ImportFinishes(), 1);
+    ASSERT_FALSE(run.steps.empty());
+    EXPECT_EQ(run.steps.back(), c.lastStep);
+  }
+
+  // The wizard is cancelled after the progress window's ten polls, and its
+  // closing is waited for: one poll here.
+  SimServerBehaviour ignores;
+  ignores.importFinishesIgnored = -1;
+  ImportRun run(ignores);
+  ASSERT_EQ(run.Import(), ImportOutcome::FinishIgnored);
+  EXPECT_FALSE(run.server.ImportFinished());
+  EXPECT_EQ(TimeOf(run.desktop, "send wizard WM_CLOSE 0x0 0x0") - TimeOf(run.desktop, "post wizard WM_COMMAND 12325 finish"),
+            10 * 100);
+  EXPECT_EQ(run.desktop.Now() - TimeOf(run.desktop, "send wizard WM_CLOSE 0x0 0x0"), 100);
+  EXPECT_FALSE(run.server.Minimised());
+  EXPECT_TRUE(std::any_of(run.steps.begin(), run.steps.end(), [](const std::string& step) {
+    return step.find("GlobalServer ignored Finish: \"Importing Server 4.0 Format\" did not show") == 0;
+  }));
+}
+
+// A GlobalServer that ignores only its first Finish imports at the next
+// wizard: the mode is counted.
+TEST(GlobalServerImport, AFinishIgnoredOnceLeavesTheNextImportAlone) {
+  SimServerBehaviour behaviour;
+  behaviour.importFinishesIgnored = 1;
+  ImportRun run(behaviour);
+  EXPECT_EQ(run.Import(), ImportOutcome::FinishIgnored);
+  EXPECT_EQ(run.Import(), ImportOutcome::Imported);
+  EXPECT_EQ(run.server.ImportFinishes(), 2);
+  EXPECT_TRUE(run.server.ImportFinished());
+  EXPECT_EQ(run.server.OpenWizards(), 0);
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ public:
   void Destroy(WindowHandle window);
   SimWindow& Window(WindowHandle window) { return windows_.at(window); }
   bool IsOpen(WindowHandle window) const;
+  // Every top-level window ever created, closed ones too, in creation order.
+  const std::vector<WindowHandle>& TopLevel() const { return topLevel_; }
 
   std::int64_t Now() const { return now_; }
   // Runs `action` once the clock reaches now + delayMs.

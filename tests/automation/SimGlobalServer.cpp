@@ -41,6 +41,16 @@ bool TSimGlobalServer::Minimised() const { return desktop_.Window(main_).minimis
 
 std::vector<std::string> TSimGlobalServer::TypedFields() const { return typed_; }
 
+int TSimGlobalServer::OpenWizards() const {
+  int open = 0;
+  for (const WindowHandle window : desktop_.TopLevel()) {
+    const SimWindow& shown = desktop_.Window(window);
+    open += shown.open && shown.process == kServerProcess &&
+            (shown.text == gs::kImportWizardTitle || shown.text == gs::kDeleteWizardTitle);
+  }
+  return open;
+}
+
 void TSimGlobalServer::OnMessage(const SimMessage& message) {
   const SimWindow& to = desktop_.Window(message.to);
   if (to.process != kServerProcess) return;
@@ -72,10 +82,14 @@ void TSimGlobalServer::OnMessage(const SimMessage& message) {
   if (message.to == wizard_ && message.wParam == gs::kCmdNext) TurnImportPage();
   if (message.to == wizard_ && message.wParam == gs::kCmdFinish) {
     const bool deleting = desktop_.Window(wizard_).text == gs::kDeleteWizardTitle;
-    if (deleting)
+    const auto ignored = [](int finishes, int ignoredFirst) { return ignoredFirst < 0 || finishes <= ignoredFirst; };
+    if (deleting) {
+      if (ignored(++deleteFinishes_, behaviour_.deleteFinishesIgnored)) return;
       ShowProgress("deleting", gs::kDeletingTitle, behaviour_.deletingMs, deleteFinished_);
-    else
+    } else {
+      if (ignored(++importFinishes_, behaviour_.importFinishesIgnored)) return;
       ShowProgress("importing", gs::kImportingTitle, behaviour_.importingMs, importFinished_);
+    }
   }
 }
 

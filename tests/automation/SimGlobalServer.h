@@ -35,6 +35,11 @@ struct SimServerBehaviour {
   bool finishButton = true;
   std::int64_t importingMs = 2000;  // "Importing Server 4.0 Format"; -1 never
   bool notice = true;
+  // Finish commands that the wizard ignores, first to last (-1: every one):
+  // no progress window, the wizard stays open with its page, nothing is
+  // imported or deleted. Cancelling (WM_CLOSE) still closes it.
+  int importFinishesIgnored = 0;
+  int deleteFinishesIgnored = 0;
   // Delete wizard.
   bool filterLabel = true;
   bool filterCombo = true;
@@ -72,6 +77,11 @@ public:
   const std::vector<std::string>& StoreRefusals() const { return storeRefusals_; }
   bool ImportFinished() const { return importFinished_; }
   bool DeleteFinished() const { return deleteFinished_; }
+  // Finish commands the wizards received (ignored ones included).
+  int ImportFinishes() const { return importFinishes_; }
+  int DeleteFinishes() const { return deleteFinishes_; }
+  // GlobalServer's wizards open now ("Import Data" and "Delete Data").
+  int OpenWizards() const;
   bool SelectedAll() const { return selectedAll_; }
   // What each of the delete wizard's four fields received: digits, ">" for
   // a Right arrow.
@@ -105,6 +115,8 @@ private:
   int importPage_ = 0;
   size_t wizardFirstFile_ = 0;  // the first of imported_ the open import wizard took
   int deleteOpenings_ = 0;
+  int importFinishes_ = 0;
+  int deleteFinishes_ = 0;
   int readBacks_ = 0;
   int comboSelection_ = -1;
   bool selectedAll_ = false;

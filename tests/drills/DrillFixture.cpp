@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/console/ConsoleProgram.h"
+#include "app/run/RunFolderLock.h"
 #include "metastock/MsDirectory.h"
 #include "metastock/MsEmasterLayout.h"
 #include "metastock/MsMasterLayout.h"
@@ -52,6 +53,7 @@ bool InScope(const std::string& path, const std::string& scope) {
 int FollowPlan(platform::FileOperation operation, const std::string& path) {
   TPlanState& state = State();
   if (!InScope(path, state.plan.scope)) return 0;
+  if (!state.plan.only.empty() && path.find(state.plan.only) == std::string::npos) return 0;
   const long n = ++state.seen;
   if (state.plan.target == 0) {
     std::lock_guard lock(state.mutex);
@@ -286,6 +288,9 @@ void TDrill::ExpectMetastockFilesIntact(const std::string& when) const {
 void TDrill::ExpectOnlyCompleteArchives(const std::string& when, bool newOnly) const {
   for (const auto& [name, bytes] : ReadTree(out_)) {
     if (name.ends_with(".tmp")) continue;  // a temporary, never taken for an archive
+    // A killed run's lock file: its lock went with the process, and the
+    // next run takes the file over and removes it.
+    if (name == app::kRunLockFileName) continue;
     if (!name.ends_with(".omz")) {
       ADD_FAILURE() << "the output folder holds " << name << " " << when;
       continue;
@@ -327,6 +332,8 @@ void TDrill::ExpectDirectoryClosed(const std::string& when) const {
 void TDrill::ExpectCleanFinish(const std::string& when) const {
   ExpectCompleteOutput(when);
   ExpectDirectoryClosed(when);
+  // A run that ended lets its folder go: no lock file stays.
+  EXPECT_FALSE(std::filesystem::exists(out_ / app::kRunLockFileName)) << "the run left its lock file " << when;
 }
 
 void TDrill::ExpectOthersCanOpen(const std::string& when) const {

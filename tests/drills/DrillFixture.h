@@ -25,7 +25,8 @@ namespace vz::drill {
 // the close half a point above it.
 msgen::MsGenBar DrillBar(int32_t date, int32_t time, float price, float volume);
 
-// Which operations a plan counts: those on files under `scope` (a folder).
+// Which operations a plan counts: those on files under `scope` (a folder),
+// and with `only` set, only those whose path holds that text.
 // The N-th of them (1-based) fails with `error` or, with kill set, ends the
 // process with SIGKILL before it is done; with sticky set every later one
 // fails too (a disk that stays full). Target 0 only counts.
@@ -35,6 +36,7 @@ struct TFaultPlan {
   int error = 0;
   bool kill = false;
   bool sticky = false;
+  std::string only;  // when set: only operations on paths that hold this text
 };
 
 // Installs the plan (process-wide, until ClearFaultPlan); the count starts

@@ -1,6 +1,7 @@
 #ifndef _WIN32
 #include "drills/NightFaults.h"
 
+#include <algorithm>
 #include <random>
 
 #include "app/window/ExitStatus.h"
@@ -14,8 +15,22 @@ constexpr NightFault kFaults[] = {
     NightFault::DeleteFailsOnce,    NightFault::DeleteFailsTwice, NightFault::NoNotices,
     NightFault::NoImportWizard,     NightFault::DeleteNeverEnds,  NightFault::ImportNeverEnds,
     NightFault::KilledAtFileOperation, NightFault::KilledInGlobalServer,
-    NightFault::DiskFull,
+    NightFault::DiskFull,           NightFault::SmartImportOff,   NightFault::DeleteOff,
+    NightFault::RecordUnwritable,   NightFault::DamagedRecordLine, NightFault::IntradayHistoryCut,
+    NightFault::ImportFinishIgnored, NightFault::DeleteFinishIgnored, NightFault::SecondRun,
 };
+
+constexpr HandRun kHandRuns[] = {HandRun::DailyOnly, HandRun::IntradayFrom, HandRun::From};
+
+std::string HandRunText(const TNightPlan& plan) {
+  switch (plan.hand) {
+    case HandRun::None: return {};
+    case HandRun::DailyOnly: return "hand run /i:d; ";
+    case HandRun::IntradayFrom: return "hand run /i:i /f: " + std::to_string(plan.handArg) + " days back; ";
+    case HandRun::From: return "hand run /f: " + std::to_string(plan.handArg) + " days back; ";
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -34,6 +49,14 @@ std::string NightFaultName(NightFault fault) {
     case NightFault::KilledAtFileOperation: return "killed at file operation";
     case NightFault::KilledInGlobalServer: return "killed at GlobalServer change";
     case NightFault::DiskFull: return "disk full at output operation";
+    case NightFault::SmartImportOff: return "Smart import off";
+    case NightFault::DeleteOff: return "Delete data off";
+    case NightFault::RecordUnwritable: return "record cannot be written";
+    case NightFault::DamagedRecordLine: return "damaged record line";
+    case NightFault::IntradayHistoryCut: return "intraday history cut to";
+    case NightFault::ImportFinishIgnored: return "import's Finish ignored";
+    case NightFault::DeleteFinishIgnored: return "delete's Finish ignored";
+    case NightFault::SecondRun: return "second run";
   }
   return "?";
 }
@@ -51,9 +74,10 @@ std::string NightFaultText(const TNightPlan& plan) {
     case NightFault::KilledAtFileOperation:
     case NightFault::KilledInGlobalServer:
     case NightFault::DiskFull:
-      return NightFaultName(plan.fault) + " " + std::to_string(plan.arg);
+    case NightFault::IntradayHistoryCut:
+      return HandRunText(plan) + NightFaultName(plan.fault) + " " + std::to_string(plan.arg);
     default:
-      return NightFaultName(plan.fault);
+      return HandRunText(plan) + NightFaultName(plan.fault);
   }
 }
 
@@ -63,7 +87,16 @@ std::optional<int> ExpectedNightStatus(NightFault fault) {
     case NightFault::NotRunning:       // converted for a later import: no failure
     case NightFault::DeleteFailsOnce:  // the second attempt deleted
     case NightFault::NoNotices:        // deleted and imported, not confirmed
+    case NightFault::SmartImportOff:   // recorded for the next night
+    case NightFault::DeleteOff:        // what may be held already waits for a delete
+    case NightFault::DamagedRecordLine:  // named, left alone
+    case NightFault::IntradayHistoryCut:  // the output folder still has the archives
       return app::kExitComplete;
+    case NightFault::SecondRun:  // refused, having done nothing
+      return app::kExitInvalidSettings;
+    case NightFault::ImportFinishIgnored:  // the wizard cancelled, the days kept
+    case NightFault::DeleteFinishIgnored:
+    case NightFault::RecordUnwritable:  // nothing deleted or imported before it is on record
     case NightFault::RefusedFile:
     case NightFault::QuitsAfterDelete:
     case NightFault::DeleteFailsTwice:
@@ -86,12 +119,20 @@ std::vector<TNightPlan> DrawNightSchedule(std::uint32_t seed, int nights, int ea
   std::mt19937 random(seed);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<std::uint32_t>(n)); };
   std::vector<TNightPlan> schedule(static_cast<size_t>(nights));
+  // GlobalServer's faults, the kills and the full disk come `each` times;
+  // the ways a night is run or what it finds, one time less, so that all
+  // fit in sixty nights.
   std::vector<TNightPlan> faults;
-  for (const NightFault fault : kFaults)
-    for (int i = 0; i < each; ++i) faults.push_back({fault, 0});
-  // Places: a shuffle of the nights before the last.
+  for (const NightFault fault : kFaults) {
+    const int times = fault >= NightFault::SmartImportOff ? std::max(1, each - 1) : each;
+    for (int i = 0; i < times; ++i) faults.push_back({fault, 0});
+  }
+  // Places: a shuffle of the nights between the first, which sets the
+  // output folder up (a run that never imported, or could not record, in a
+  // new folder leaves nothing that says what GlobalServer lacks), and the
+  // last.
   std::vector<int> places;
-  for (int night = 0; night + 1 < nights; ++night) places.push_back(night);
+  for (int night = 1; night + 1 < nights; ++night) places.push_back(night);
   for (size_t i = places.size(); i > 1; --i) std::swap(places[i - 1], places[static_cast<size_t>(below(static_cast<int>(i)))]);
   for (size_t i = 0; i < faults.size() && i < places.size(); ++i) {
     TNightPlan& plan = faults[i];
@@ -100,10 +141,31 @@ std::vector<TNightPlan> DrawNightSchedule(std::uint32_t seed, int nights, int ea
       case NightFault::KilledAtFileOperation: plan.arg = 1 + below(bounds.fileOperations); break;
       case NightFault::KilledInGlobalServer: plan.arg = 1 + below(3); break;  // the delete, either import
       case NightFault::DiskFull: plan.arg = 1 + below(bounds.outputOperations); break;
+      case NightFault::IntradayHistoryCut: plan.arg = 3 + below(5); break;
       default: break;
     }
     schedule[static_cast<size_t>(places[i])] = plan;
   }
+  // A night with Smart import off is followed by a second one, in place of
+  // that night's fault: only a second one in a row leaves days that
+  // neither the night before nor the newest day archive brings.
+  for (int night = 1; night + 2 < nights; ++night) {
+    TNightPlan& next = schedule[static_cast<size_t>(night + 1)];
+    if (schedule[static_cast<size_t>(night)].fault == NightFault::SmartImportOff) {
+      next.fault = NightFault::SmartImportOff;
+      ++night;
+    }
+  }
+  // The hand runs: places of their own, so that some come before a faulty
+  // night and some after one.
+  for (size_t i = places.size(); i > 1; --i) std::swap(places[i - 1], places[static_cast<size_t>(below(static_cast<int>(i)))]);
+  size_t next = 0;
+  for (const HandRun hand : kHandRuns)
+    for (int i = 0; i < each && next < places.size(); ++i, ++next) {
+      TNightPlan& plan = schedule[static_cast<size_t>(places[next])];
+      plan.hand = hand;
+      plan.handArg = hand == HandRun::DailyOnly ? 0 : 1 + below(6);
+    }
   return schedule;
 }
 

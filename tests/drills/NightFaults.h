@@ -23,14 +23,35 @@ enum class NightFault {
   KilledAtFileOperation,  // the run is killed before its `arg`-th file operation (1-based)
   KilledInGlobalServer,   // killed once GlobalServer's data changed for the `arg`-th time (1-based)
   DiskFull,             // the output folder's disk is full from its `arg`-th file operation on
+  // How the night is run, or what it finds.
+  SmartImportOff,       // the night runs with /i:n
+  DeleteOff,            // the night runs with /d:n
+  RecordUnwritable,     // every write of the record of days not imported fails
+  DamagedRecordLine,    // a person left a damaged line with a far date in that record
+  IntradayHistoryCut,   // the MetaStock directory keeps only its last `arg` intraday days from now on
+  ImportFinishIgnored,  // GlobalServer ignores the import wizard's Finish: nothing imported
+  DeleteFinishIgnored,  // it ignores the delete wizard's Finish: nothing deleted
+  SecondRun,            // another run holds the output folder when the night starts
+};
+
+// A run a person starts by hand during the day, before the night's run: the
+// scheduled command with other switches.
+enum class HandRun {
+  None,
+  DailyOnly,      // /i:d
+  IntradayFrom,   // /i:i /f: `arg` trading days back
+  From,           // /f: `arg` trading days back
 };
 
 struct TNightPlan {
   NightFault fault = NightFault::None;
   int arg = 0;
+  HandRun hand = HandRun::None;
+  int handArg = 0;
 };
 
-// "refused file 1", "killed at file operation 12", "none".
+// "refused file 1", "killed at file operation 12", "none", with the hand
+// run before it: "hand run /i:d; none".
 std::string NightFaultText(const TNightPlan& plan);
 // The fault's name as NightFaultText begins it, and back; nullopt for a
 // name that is none of them.
@@ -42,8 +63,12 @@ std::optional<NightFault> NightFaultNamed(const std::string& name);
 std::optional<int> ExpectedNightStatus(NightFault fault);
 
 // A schedule of `nights` nights: each fault kind (None aside) on `each` of
-// them, at places and with arguments drawn from `seed`; the last night is
-// quiet, so that the month ends with the faults' days mended. The arguments
+// them (from Smart import off on, one less), and each kind of hand run
+// before `each` of them, at places and with
+// arguments drawn from `seed`; the first night is quiet, as the one that sets
+// the output folder up, and so is the last, so that the month ends with the
+// faults' days mended. A night with Smart import off is followed by a second
+// one, in place of what that night had. The arguments
 // are drawn below the bounds given: the file operations of the quietest
 // night (for a kill), those of its output folder (for the full disk).
 struct TNightBounds {

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "app/TestTaskQueue.h"
+#include "app/record/ImportState.h"
+#include "app/run/RunFolderLock.h"
 #include "app/window/ExitStatus.h"
 #include "app/window/MainWindowModel.h"
 #include "app/LentDesktop.h"
@@ -56,14 +58,27 @@ test::SimServerBehaviour BehaviourFor(const TNightPlan& plan) {
     case NightFault::NoImportWizard: behaviour.importWizard = false; break;
     case NightFault::DeleteNeverEnds: behaviour.deletingMs = test::kForever; break;
     case NightFault::ImportNeverEnds: behaviour.importingMs = test::kForever; break;
+    case NightFault::ImportFinishIgnored: behaviour.importFinishesIgnored = -1; break;
+    case NightFault::DeleteFinishIgnored: behaviour.deleteFinishesIgnored = -1; break;
     default: break;
   }
   return behaviour;
 }
 
+// The switches a night adds to the scheduled command.
+std::vector<std::string> NightSwitches(const TNightPlan& plan) {
+  switch (plan.fault) {
+    case NightFault::SmartImportOff: return {"/i:n"};
+    case NightFault::DeleteOff: return {"/d:n"};
+    default: return {};
+  }
+}
+
 // The night in this process: the window's model started as the scheduled
-// command starts the Windows program, its exit status as that program ends.
-int NightInThisProcess(const TNightPaths& paths, double now, const TNightPlan& plan, std::vector<std::string>& refusals) {
+// command starts the Windows program (with `switches` added), its exit
+// status as that program ends.
+int NightInThisProcess(const TNightPaths& paths, double now, const TNightPlan& plan,
+                       const std::vector<std::string>& switches, std::vector<std::string>& refusals) {
   test::TSimDesktop desktop;
   test::TSimServerStore store(paths.Store());
   test::SimServerBehaviour behaviour = BehaviourFor(plan);
@@ -96,8 +111,10 @@ int NightInThisProcess(const TNightPaths& paths, double now, const TNightPlan& p
     // is SCHED_IDLE: on a machine busy with builds the sixty runs would wait
     // for idle moments, minutes in all. What is tested does not depend on it.
     model.Trd1().Priority = platform::ThreadPriority::Normal;
-    model.FormActivate({"/m:" + paths.Ms().string(), "/o:" + paths.Out().string(), "/i", "/d",
-                        "/l:" + paths.Log().string(), "/g", "/x"});
+    std::vector<std::string> args{"/m:" + paths.Ms().string(), "/o:" + paths.Out().string(), "/i", "/d",
+                                  "/l:" + paths.Log().string(), "/g", "/x"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    model.FormActivate(args);
     if (model.Trd1().LastThread()) {
       view.queue.DrainUntil([&] { return view.closeRequested; }, std::chrono::minutes(2));
       model.FormCloseQuery();
@@ -106,7 +123,7 @@ int NightInThisProcess(const TNightPaths& paths, double now, const TNightPlan& p
       if (view.result) status = app::ExitStatusOf(*view.result);
     }
   }
-  if (server) refusals = server->StoreRefusals();
+  if (server) refusals.insert(refusals.end(), server->StoreRefusals().begin(), server->StoreRefusals().end());
   // A scheduled run shows no box: nobody is there to close it.
   for (const std::string& box : view.boxes) refusals.push_back("box shown: " + box);
   return status;
@@ -118,15 +135,25 @@ int NightWithReport(const TNightPaths& paths, double now, const TNightPlan& plan
     InstallFaultPlan({paths.Work().string(), plan.arg, 0, true});
   else if (plan.fault == NightFault::DiskFull)
     InstallFaultPlan({paths.Out().string(), plan.arg, ENOSPC, false, true});
+  else if (plan.fault == NightFault::RecordUnwritable)
+    InstallFaultPlan({paths.Out().string(), 1, EACCES, false, true, app::kImportStateFileName});
   else
     InstallFaultPlan({paths.Work().string(), 0});
   std::vector<std::string> refusals;
-  const int status = NightInThisProcess(paths, now, plan, refusals);
+  // The other run: it holds the folder for as long as the night tries.
+  std::optional<app::TRunFolderLock> other;
+  if (plan.fault == NightFault::SecondRun) {
+    other.emplace();
+    if (!other->Take(paths.Out().string(), [now] { return now - 1.0 / 24; }, [](int) {}))
+      refusals.push_back("the other run could not take the folder: " + other->Refusal());
+  }
+  const int status = NightInThisProcess(paths, now, plan, NightSwitches(plan), refusals);
+  other.reset();
   ClearFaultPlan();
 
   std::ostringstream report;
   report << "failed " << FailedOperation() << '\n';
-  if (plan.fault != NightFault::DiskFull) {
+  if (plan.fault != NightFault::DiskFull && plan.fault != NightFault::RecordUnwritable) {
     const std::vector<std::string> operations = CountedOperationList();
     long output = 0;
     const std::string out = paths.Out().string() + "/";
@@ -165,6 +192,20 @@ int RunNight(const TNightPaths& paths, double now, const TNightPlan& plan) {
   std::snprintf(nowText, sizeof nowText, "%.10f", now);
   return test::RunChild("month_of_nights_night",
                         {paths.root.string(), nowText, NightFaultName(plan.fault), std::to_string(plan.arg)});
+}
+
+int RunByHand(const TNightPaths& paths, double now, const std::vector<std::string>& switches,
+              std::vector<std::string>& refusals) {
+  return NightInThisProcess(paths, now, TNightPlan{}, switches, refusals);
+}
+
+void DamageRecord(const TNightPaths& paths) {
+  fs::create_directories(paths.Out());
+  // Appended as a person's editor would leave it: the last line may lack
+  // its line end.
+  std::ofstream record(paths.Out() / app::kImportStateFileName, std::ios::app | std::ios::binary);
+  record << "\n1903-01-05 to 2025-10-0 (run of 1903-01-05 22:30): typed by hand\n"
+            "1996-03-04 to 1996-03-08 (run of 1996-03-08 22:30): import failed\n";
 }
 
 TNightReport ReadNightReport(const TNightPaths& paths) {

@@ -30,6 +30,17 @@ struct TNightPaths {
 // the signal for a killed night).
 int RunNight(const TNightPaths& paths, double now, const TNightPlan& plan);
 
+// A run a person starts by hand at `now`: the scheduled command with
+// `switches` added at its end, against a GlobalServer that works; its exit
+// status. What GlobalServer could not take is added to `refusals`.
+int RunByHand(const TNightPaths& paths, double now, const std::vector<std::string>& switches,
+              std::vector<std::string>& refusals);
+
+// What the night finds in its output folder, put there before it runs: a
+// damaged line with a far date and a well-formed range older than any
+// archive, added to the record of days not imported.
+void DamageRecord(const TNightPaths& paths);
+
 // What a night that ran to its end tells besides its status.
 struct TNightReport {
   bool present = false;             // false: the night was killed

@@ -31,7 +31,7 @@ TNightSource::TNightSource(int nights) {
   }
 }
 
-std::string TNightSource::Write(const std::filesystem::path& dir, int night) const {
+std::string TNightSource::Write(const std::filesystem::path& dir, int night, size_t firstIntraday) const {
   const size_t dayCount = static_cast<size_t>(kHistoryDays + night - 1);
   msgen::MsGenDirectory directory;
   int fileNumber = 1;
@@ -54,7 +54,7 @@ std::string TNightSource::Write(const std::filesystem::path& dir, int night) con
     msgen::MsGenSecurity& security = add(symbol, 'I');
     security.dayStartSeconds = 10 * 3600;
     security.dayEndSeconds = 16 * 3600;
-    for (size_t d = 0; d < dayCount; ++d)
+    for (size_t d = firstIntraday; d < dayCount; ++d)
       for (int minute = 0; minute < kBarsPerDay; ++minute)
         security.bars.push_back(DrillBar(DateNumber(days_[d]), 100000 + minute * 100, 20.0f + minute, 1000));
   }

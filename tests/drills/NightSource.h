@@ -23,9 +23,13 @@ struct TNightSource {
   const std::vector<double>& Days() const { return days_; }
   // The last trading day of night `night` (1-based).
   double LastDayOf(int night) const { return days_[kHistoryDays - 1 + night - 1]; }
-  // Writes the directory as it stands on that night; empty when done, else
+  // Writes the directory as it stands on that night, its intraday
+  // securities from the day at index `firstIntraday` of Days() on (a
+  // directory that keeps a limited intraday history); empty when done, else
   // the reason.
-  std::string Write(const std::filesystem::path& dir, int night) const;
+  std::string Write(const std::filesystem::path& dir, int night, size_t firstIntraday = 0) const;
+  // The index in Days() of the last day of night `night`.
+  static size_t LastIndexOf(int night) { return static_cast<size_t>(kHistoryDays - 1 + night - 1); }
 
 private:
   std::vector<double> days_;

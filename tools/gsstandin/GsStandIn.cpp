@@ -8,12 +8,14 @@
 // it imported and deleted, in a file a test reads.
 //
 //   gsstandin RECORD UNPACKDIR [--refuse TEXT] [--refuse-first] [--lifetime SECONDS]
-//             [--holdings FILE]
+//             [--holdings FILE] [--ignore-finish import|delete|both]
 //
 // --refuse TEXT answers every file name containing TEXT with a second "Open"
 // window, as the file dialog does for a file it cannot take; --refuse-first
 // answers so the first file it is given (of the whole session), whatever its
-// name. The stand-in ends when a file RECORD.stop appears, or after the
+// name. --ignore-finish makes the named wizards (for the whole session)
+// ignore Finish: no progress window, the wizard stays open, nothing is
+// imported or deleted; cancelling still closes the wizard. The stand-in ends when a file RECORD.stop appears, or after the
 // lifetime (600 s). --holdings FILE keeps what it holds (StandInHoldings.h)
 // in FILE, read at the start: a later stand-in goes on from it.
 //
@@ -50,6 +52,8 @@ struct Options {
   std::string unpackDir;
   std::string refuse;
   bool refuseFirst = false;
+  bool ignoreImportFinish = false;
+  bool ignoreDeleteFinish = false;
   std::string holdings;
   DWORD lifetimeMs = 600 * 1000;
 };
@@ -314,10 +318,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (message == WM_COMMAND) {
     if (window == state.dialog && wParam == IDOK) AcceptFile();
     if (window == state.importWizard && wParam == gs::kCmdNext) TurnImportPage();
-    if (window == state.importWizard && wParam == gs::kCmdFinish)
-      ShowProgress("importing", gs::kImportingTitle, kTimerImporting);
-    if (window == state.deleteWizard && wParam == gs::kCmdFinish)
-      ShowProgress("deleting", gs::kDeletingTitle, kTimerDeleting);
+    if (window == state.importWizard && wParam == gs::kCmdFinish) {
+      if (options.ignoreImportFinish) record.Line("ignored the import's Finish");
+      else ShowProgress("importing", gs::kImportingTitle, kTimerImporting);
+    }
+    if (window == state.deleteWizard && wParam == gs::kCmdFinish) {
+      if (options.ignoreDeleteFinish) record.Line("ignored the delete's Finish");
+      else ShowProgress("deleting", gs::kDeletingTitle, kTimerDeleting);
+    }
     return 0;
   }
   if (message == WM_CLOSE && NameOf(window) == "notice") record.Line("notice closed");
@@ -386,6 +394,12 @@ bool ParseOptions(int argc, char** argv) {
       options.refuse = argv[++i];
     else if (name == "--holdings" && i + 1 < argc)
       options.holdings = argv[++i];
+    else if (name == "--ignore-finish" && i + 1 < argc) {
+      const std::string which = argv[++i];
+      if (which != "import" && which != "delete" && which != "both") return false;
+      options.ignoreImportFinish = which != "delete";
+      options.ignoreDeleteFinish = which != "import";
+    }
     else if (name == "--lifetime" && i + 1 < argc)
       options.lifetimeMs = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10) * 1000);
     else
@@ -400,7 +414,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv)) {
     std::fprintf(stderr,
                  "usage: gsstandin RECORD UNPACKDIR [--refuse TEXT] [--refuse-first] [--lifetime SECONDS]"
-                 " [--holdings FILE]\n");
+                 " [--holdings FILE] [--ignore-finish import|delete|both]\n");
     return 2;
   }
   if (!record.Open(options.record)) {
