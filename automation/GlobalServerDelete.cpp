@@ -131,6 +131,10 @@ bool TakeFields(TWizardSteps& steps, WindowHandle page, WindowHandle (&fields)[4
 DeleteOutcome RunDeleteWizard(TWizardSteps& steps, WindowHandle mainWindow, const FieldValues& from,
                               const FieldValues& to) {
   constexpr DeleteOutcome kFailed = DeleteOutcome::Failed;
+  if (!steps.CancelLeftOpen(gs::kDeleteWizardTitle)) {
+    steps.Log("Delete: a delete wizard left open does not close");
+    return kFailed;
+  }
   steps.BringForward(mainWindow);
   if (!ResetFilter(steps, mainWindow)) return kFailed;
   steps.PostMenuPath(mainWindow, gs::kEditMenu, gs::kSelectAllItem);

@@ -109,6 +109,10 @@ struct OpenedWizard {
 
 OpenedWizard OpenImportWizard(TWizardSteps& steps, WindowHandle mainWindow) {
   OpenedWizard opened;
+  if (!steps.CancelLeftOpen(gs::kImportWizardTitle)) {
+    opened.why = "an import wizard left open does not close";
+    return opened;
+  }
   steps.BringForward(mainWindow);
   steps.PostMenuPath(mainWindow, gs::kFileMenu, gs::kImportItem);
   steps.Post(mainWindow, gs::kWmKeyDown, static_cast<MessageWParam>(gs::kImportVuzuzItem), gs::kImportVuzuzDown);
@@ -140,7 +144,7 @@ ImportOutcome RunImportWizard(TWizardSteps& steps, WindowHandle mainWindow, cons
   const WindowHandle page = opened.page;
   const WindowHandle browse = opened.browse;
   if (wizard == 0) {
-    steps.Log("Import: the wizard did not open");
+    steps.Log("Import: " + opened.why);
     return kFailed;
   }
   auto abandon = [&](const std::string& why) {

@@ -141,6 +141,15 @@ TWizardSteps::AfterFinish TWizardSteps::WaitAfterFinish(const std::string& title
   return AfterFinish::Stuck;
 }
 
+bool TWizardSteps::CancelLeftOpen(const std::string& wizardTitle) {
+  const Lookup open = [&] { return TopLevelByText(wizardTitle); };
+  const WindowHandle left = open();
+  if (left == 0) return true;
+  Log("\"" + wizardTitle + "\" is still open; cancelling it first");
+  Close(left);
+  return WaitForClose(gs::kWizardPolls, open, "\"" + wizardTitle + "\" to close") == 0;
+}
+
 void TWizardSteps::Send(WindowHandle window, std::uint32_t message, MessageWParam wParam, MessageLParam lParam) {
   desktop_.Send(window, message, wParam, lParam);
 }

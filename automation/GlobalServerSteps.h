@@ -82,6 +82,10 @@ public:
   // open. A wizard left open is cancelled and waited for to close, so that no
   // later wizard opens beside it.
   AfterFinish WaitAfterFinish(const std::string& title, WindowHandle wizard, const std::string& wizardTitle);
+  // Before a wizard is opened: one titled `wizardTitle` still open (left by
+  // an earlier call or run) is cancelled and waited for to close, so that
+  // two never stand side by side. False when it stays.
+  bool CancelLeftOpen(const std::string& wizardTitle);
 
   void Send(WindowHandle window, std::uint32_t message, MessageWParam wParam, MessageLParam lParam);
   void Post(WindowHandle window, std::uint32_t message, MessageWParam wParam, MessageLParam lParam);

@@ -520,8 +520,9 @@ void TMainWindowModel::StartRun() {
       RecordEnd(result, context->settings, recorder, status);
     } catch (...) {
     }
-    // Let go before the window learns of the end: a run started at once
-    // from it must find the folder free.
+    // Let go before the end is told: the window may start the next run at
+    // once (a stopped run's button is enabled already), and it must find
+    // the folder free.
     folderLock.Release();
     const std::uint64_t generation = thread.Generation();
     link->Post([generation, result](TMainWindowModel& model) { model.RunEnd(generation, result); });

@@ -249,6 +249,23 @@ TEST(GlobalServerDelete, AFinishWithoutProgressOrAClosedWizardIsNoDeletion) {
   }
 }
 
+TEST(GlobalServerDelete, AWizardLeftOpenIsCancelledBeforeAnotherOpens) {
+  DeleteRun run;
+  run.desktop.Create("stale", "#32770", gs::kDeleteWizardTitle, test::kServerProcess);
+  EXPECT_TRUE(run.Delete());
+  EXPECT_EQ(run.desktop.Closed(), (Lines{"stale", "notice"}));
+
+  SimServerBehaviour stuck;
+  stuck.wizardsIgnoreClose = true;
+  DeleteRun stuckRun(stuck);
+  stuckRun.desktop.Create("stale", "#32770", gs::kDeleteWizardTitle, test::kServerProcess);
+  EXPECT_FALSE(stuckRun.Delete());
+  EXPECT_EQ(stuckRun.outcome, DeleteOutcome::Failed);
+  EXPECT_EQ(stuckRun.server.OpenWizards(), 1);
+  EXPECT_EQ(stuckRun.desktop.LogLines(), Lines{"send stale WM_CLOSE 0x0 0x0"});
+  EXPECT_EQ(stuckRun.steps.back(), "Delete: a delete wizard left open does not close");
+}
+
 TEST(GlobalServerDelete, FindsTheRussianButtons) {
   SimServerBehaviour behaviour;
   behaviour.russian = true;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "SimGlobalServer.h"
+#include "automation/GlobalServerWindows.h"
 #include "automation/GlobalServerWizards.h"
 
 namespace vz::automation {
@@ -278,6 +279,32 @@ TEST(GlobalServerImport, AFinishWithoutProgressOrAClosedWizardIsNoImport) {
   EXPECT_TRUE(std::any_of(run.steps.begin(), run.steps.end(), [](const std::string& step) {
     return step.find("GlobalServer ignored Finish: \"Importing Server 4.0 Format\" did not show") == 0;
   }));
+}
+
+// Two wizards never stand side by side: one left open (by an earlier run)
+// is cancelled before the menu path opens another, and when it will not
+// close, no other is opened.
+TEST(GlobalServerImport, AWizardLeftOpenIsCancelledBeforeAnotherOpens) {
+  ImportRun run;
+  run.desktop.Create("stale", "#32770", gs::kImportWizardTitle, test::kServerProcess);
+  EXPECT_EQ(run.Import(), ImportOutcome::Imported);
+  EXPECT_EQ(run.desktop.Closed(), (Lines{"stale", "notice"}));
+  EXPECT_EQ(run.server.Imported(), kTwoFiles);
+
+  SimServerBehaviour stuck;
+  stuck.importFinishesIgnored = -1;
+  stuck.wizardsIgnoreClose = true;
+  ImportRun stuckRun(stuck);
+  EXPECT_EQ(stuckRun.Import(), ImportOutcome::FinishIgnored);
+  EXPECT_EQ(stuckRun.server.OpenWizards(), 1);
+  EXPECT_TRUE(std::find(stuckRun.steps.begin(), stuckRun.steps.end(),
+                        "\"Import Data\" did not close when cancelled") != stuckRun.steps.end());
+  const size_t before = stuckRun.desktop.Log().size();
+  EXPECT_EQ(stuckRun.Import(), ImportOutcome::Failed);
+  EXPECT_EQ(stuckRun.server.OpenWizards(), 1);
+  EXPECT_EQ(stuckRun.server.ImportFinishes(), 1);
+  for (const auto& line : stuckRun.desktop.LogLines(before)) EXPECT_EQ(line, "send wizard WM_CLOSE 0x0 0x0");
+  EXPECT_EQ(stuckRun.steps.back(), "Import: an import wizard left open does not close");
 }
 
 // A GlobalServer that ignores only its first Finish imports at the next

@@ -55,6 +55,8 @@ void TSimGlobalServer::OnMessage(const SimMessage& message) {
   const SimWindow& to = desktop_.Window(message.to);
   if (to.process != kServerProcess) return;
   if (message.message == gs::kWmClose) {
+    const bool wizard = to.parent == 0 && (to.text == gs::kImportWizardTitle || to.text == gs::kDeleteWizardTitle);
+    if (wizard && behaviour_.wizardsIgnoreClose) return;
     desktop_.Destroy(message.to);
     return;
   }

@@ -40,6 +40,7 @@ struct SimServerBehaviour {
   // imported or deleted. Cancelling (WM_CLOSE) still closes it.
   int importFinishesIgnored = 0;
   int deleteFinishesIgnored = 0;
+  bool wizardsIgnoreClose = false;  // WM_CLOSE leaves the import and delete wizards open
   // Delete wizard.
   bool filterLabel = true;
   bool filterCombo = true;
