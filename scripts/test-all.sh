@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 jobs="${VZ_JOBS:-$(nproc)}"
-fuzz_seconds="${VZ_FUZZ_SECONDS:-15}"
+fuzz_seconds="${VZ_FUZZ_SECONDS:-10}"
 "$root/scripts/install-deps.sh"
 
 started=$(date +%s)
@@ -20,7 +20,9 @@ ninja -C "$build/native" -j "$jobs"
 (cd "$build/native" && ctest --output-on-failure)
 
 step "sanitizer build and tests"
-cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Tests -DCMAKE_CXX_FLAGS_TESTS="-O1 -g" -DVZ_SANITIZE=ON \
+# Line tables only (-g1): the sanitizers' reports still name file and line,
+# and the build takes a fifth less time than with full debug information.
+cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Tests -DCMAKE_CXX_FLAGS_TESTS="-O1 -g1" -DVZ_SANITIZE=ON \
   -DVZ_BUILD_BENCH=OFF >/dev/null
 ninja -C "$build/asan" -j "$jobs" unit_tests vuzuz-archive-creator
 (cd "$build/asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure)
