@@ -8,17 +8,6 @@
 
 namespace vz::platform {
 
-namespace {
-
-std::string Reason(DWORD error) {
-  std::string text = std::system_category().message(static_cast<int>(error));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-    text.pop_back();
-  return text;
-}
-
-}  // namespace
-
 std::string AppendToFile(const std::string& path, const std::string& bytes) {
   // Without FILE_WRITE_DATA every write goes to the end of the file,
   // whoever else appends; the others may read, write and rename it
@@ -27,7 +16,7 @@ std::string AppendToFile(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Reason(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return SystemReason(GetLastError());
   // Writers also take turns on a byte far beyond any end of the file: a
   // system whose appends find the end and then write (Wine) would otherwise
   // let two writers put their lines at the same place. A lock that cannot
@@ -38,10 +27,10 @@ std::string AppendToFile(const std::string& path, const std::string& bytes) {
   const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn) != FALSE;
   std::string problem;
   DWORD written = 0;
-  if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) problem = Reason(GetLastError());
-  else if (written != bytes.size()) problem = Reason(ERROR_DISK_FULL);
+  if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) problem = SystemReason(GetLastError());
+  else if (written != bytes.size()) problem = SystemReason(ERROR_DISK_FULL);
   if (locked) UnlockFileEx(file, 0, 1, 0, &turn);
-  if (!CloseHandle(file) && problem.empty()) problem = Reason(GetLastError());
+  if (!CloseHandle(file) && problem.empty()) problem = SystemReason(GetLastError());
   return problem;
 }
 

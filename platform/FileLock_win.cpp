@@ -10,13 +10,6 @@ namespace vz::platform {
 
 namespace {
 
-std::string Reason(DWORD error) {
-  std::string text = std::system_category().message(static_cast<int>(error));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-    text.pop_back();
-  return text;
-}
-
 // The byte the lock is taken on: far beyond any text, so that others can
 // read the text while it is held (Windows locks keep readers out of the
 // bytes they cover).
@@ -69,7 +62,7 @@ FileLockOutcome TFileLock::TryTake(const std::string& path, std::string& why) {
           !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return FileLockOutcome::Held;
     }
-    why = Reason(error);
+    why = SystemReason(error);
     return FileLockOutcome::Failed;
   }
   OVERLAPPED at = LockedByte();
@@ -77,7 +70,7 @@ FileLockOutcome TFileLock::TryTake(const std::string& path, std::string& why) {
     const DWORD error = GetLastError();
     CloseHandle(file);
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return FileLockOutcome::Held;
-    why = Reason(error);
+    why = SystemReason(error);
     return FileLockOutcome::Failed;
   }
   // Won on a file its last holder has marked for deletion: it vanishes once

@@ -25,4 +25,19 @@ inline std::string Utf8Text(const wchar_t* text, size_t length) {
   return out;
 }
 
+// The system's text for an error code, in UTF-8 (the message is asked
+// for in UTF-16, so that a Russian Windows's text is not read in the ANSI
+// code page), without its closing period and line break.
+inline std::string SystemReason(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = n ? Utf8Text(text, n) : "error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' || reason.back() == '.'))
+    reason.pop_back();
+  return reason;
+}
+
 }  // namespace vz::platform

@@ -10,18 +10,6 @@ namespace {
 
 bool IsMasterName(const wchar_t* name) { return CompareStringOrdinal(name, -1, L"MASTER", -1, TRUE) == CSTR_EQUAL; }
 
-std::string SystemReason(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason = n ? Utf8Text(text, n) : "error " + std::to_string(code);
-  if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-    reason.pop_back();
-  return reason;
-}
-
 }  // namespace
 
 bool ListFolder(const std::string& folder, FolderListing& listing, std::string& why) {

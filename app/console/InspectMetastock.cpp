@@ -96,15 +96,7 @@ int RunListCommand(const std::vector<std::string>& dirs, bool subfolders, std::o
   for (const std::string& folder : folders) {
     MsDirectory* one = OpenForInspection(folder, err);
     if (one == nullptr) {
-      // The master records the list does not take follow the table, so that
-  // what a run leaves out or passes by is never silent here either.
-  for (size_t f = 0; f < opened.size(); ++f) {
-    const std::string in = named ? " in " + folders[f] : std::string();
-    for (const std::string& text : app::UntakeableRecords(*opened[f])) out << "Left out: " << text << in << '\n';
-    for (const app::NotTakenRecord& record : app::NotTakenRecordsOf(*opened[f]))
-      out << (record.dataLeftOut ? "Left out: " : "Not taken: ") << record.text << in << '\n';
-  }
-  for (MsDirectory* d : opened) MsCloseDirectory(d);
+      for (MsDirectory* d : opened) MsCloseDirectory(d);
       return 1;
     }
     opened.push_back(one);

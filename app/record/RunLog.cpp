@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/record/RunLogPath.h"
+#include "app/run/DayText.h"
 #include "platform/AppendFile.h"
 #include "platform/FileSystem.h"
 #include "vuzuz/Dates.h"
@@ -34,17 +35,7 @@ std::string OneLine(const std::string& text) {
 
 }  // namespace
 
-std::string RunLogStamp(double localDateTime) {
-  // Rounded to the second first, so 12:00:59.9995 does not print as :60.
-  const double seconds = std::round(localDateTime * 86400.0);
-  const double day = std::floor(seconds / 86400.0);
-  const int second = static_cast<int>(seconds - day * 86400.0);
-  const DateTimeParts p = DecodeDateTime(day);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, second / 3600,
-                second / 60 % 60, second % 60);
-  return text;
-}
+std::string RunLogStamp(double localDateTime) { return IsoSecondText(localDateTime); }
 
 TRunLog::TRunLog(std::string path, std::function<double()> now, std::uintmax_t rotateBytes)
     : path_(std::move(path)), now_(std::move(now)), rotateBytes_(rotateBytes) {}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/run/DayText.h"
 #include "app/run/PathText.h"
 #include "platform/AppendFile.h"
 #include "vuzuz/Dates.h"
@@ -13,18 +14,6 @@ namespace {
 
 constexpr char kStartedPrefix[] = "started ";
 constexpr size_t kLockTextBytes = 200;
-
-// "2026-12-11 22:30:05", rounded to the second.
-std::string SecondText(double dateTime) {
-  const double seconds = std::round(dateTime * 86400.0);
-  const double day = std::floor(seconds / 86400.0);
-  const int secondOfDay = static_cast<int>(seconds - day * 86400.0);
-  const DateTimeParts p = DecodeDateTime(day);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, secondOfDay / 3600,
-                secondOfDay / 60 % 60, secondOfDay % 60);
-  return text;
-}
 
 // The first line of a lock file's text, printable.
 std::string FirstLine(const std::string& text) {
@@ -91,7 +80,7 @@ bool TRunFolderLock::Take(const std::string& outputDir, const std::function<doub
                RunLockHolder(platform::ReadFileLockText(path, kLockTextBytes)) + "); this run did nothing.";
     return false;
   }
-  const std::string base = SecondText(now ? now() : 0.0) + ", process " + std::to_string(platform::CurrentProcessId());
+  const std::string base = IsoSecondText(now ? now() : 0.0) + ", process " + std::to_string(platform::CurrentProcessId());
   stamp_ = UniqueStamp(base, StampOf(lock_.ReadText(kLockTextBytes)));
   // Not written (a full disk): the folder is still this run's; a second run
   // only cannot say by whom.
