@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -60,7 +61,16 @@ int FollowPlan(platform::FileOperation operation, const std::string& path) {
     state.counted.push_back(std::string(OperationName(operation)) + " " + path);
   }
   if (state.plan.target == 0 || n < state.plan.target || (n > state.plan.target && !state.plan.sticky)) return 0;
-  if (state.plan.kill) std::raise(SIGKILL);
+  if (state.plan.kill) {
+    if (!state.plan.lastWords.empty()) {
+      // Plain stdio: the platform's file functions would call this hook again.
+      if (std::FILE* file = std::fopen(state.plan.lastWords.c_str(), "w")) {
+        std::fprintf(file, "%s %s", OperationName(operation), path.c_str());
+        std::fclose(file);
+      }
+    }
+    std::raise(SIGKILL);
+  }
   std::lock_guard lock(state.mutex);
   if (state.failed.empty()) state.failed = std::string(OperationName(operation)) + " " + path;
   return state.plan.error;

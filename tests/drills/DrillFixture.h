@@ -37,6 +37,11 @@ struct TFaultPlan {
   bool kill = false;
   bool sticky = false;
   std::string only;  // when set: only operations on paths that hold this text
+  // With kill set: the file in which the process writes, just before it
+  // ends, which operation it ends at ("Write /path"). A run's pack threads
+  // order its operations afresh each time, so the N-th is not always the
+  // one a counting run saw.
+  std::string lastWords;
 };
 
 // Installs the plan (process-wide, until ClearFaultPlan); the count starts

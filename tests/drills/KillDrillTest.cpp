@@ -20,22 +20,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// args: scope, N, then the program's switches.
+// args: scope, N, the file for the operation it is killed at, then the
+// program's switches.
 VZ_TEST_CHILD(drill_killed_run) {
-  if (args.size() < 2) return 120;
-  InstallFaultPlan({args[0], std::stol(args[1]), 0, true});
+  if (args.size() < 3) return 120;
+  TFaultPlan plan{args[0], std::stol(args[1]), 0, true};
+  plan.lastWords = args[2];
+  InstallFaultPlan(plan);
   std::string messages;
-  return RunConsole(std::vector<std::string>(args.begin() + 2, args.end()), messages);
+  return RunConsole(std::vector<std::string>(args.begin() + 3, args.end()), messages);
+}
+
+// An operation on an archive between the creation of its temporary and
+// its rename into place: a kill there leaves the temporary.
+bool IsArchiveWriteOperation(const std::string& op) {
+  return ((op.starts_with("Write ") || op.starts_with("Flush ")) && op.ends_with(".tmp")) ||
+         (op.starts_with("Rename ") && op.ends_with(".omz"));
 }
 
 class KillDrill : public TDrill {
 protected:
   // A run killed at its n-th file operation (in a child process); its exit
-  // status.
-  int RunKilledAt(long n) const {
-    std::vector<std::string> args{scratch_.Path().string(), std::to_string(n)};
+  // status, and in `killedAt` the operation it was killed at.
+  int RunKilledAt(long n, std::string* killedAt = nullptr) const {
+    const fs::path lastWords = scratch_.Path() / "killed-at.txt";
+    std::error_code ec;
+    fs::remove(lastWords, ec);
+    std::vector<std::string> args{scratch_.Path().string(), std::to_string(n), lastWords.string()};
     for (const std::string& a : RunArguments()) args.push_back(a);
-    return test::RunChild("drill_killed_run", args);
+    const int status = test::RunChild("drill_killed_run", args);
+    if (killedAt) killedAt->assign(fs::exists(lastWords) ? test::ReadFileBytes(lastWords) : std::string());
+    return status;
   }
 
   // The file operations of a run that starts after `before`, as listed by
@@ -51,43 +66,47 @@ protected:
     return list;
   }
 
-  // Kills a run at each of its points in turn (up to its first archive
-  // in place when `toFirstArchive`), each run starting after `before`;
-  // checks what each kill leaves and that the next run cleans up.
+  // Kills a run at each of its points in turn, each run starting after
+  // `before`; checks what each kill leaves and that the next run cleans
+  // up. With `toFirstArchive` the sweep ends at the kill that falls on the
+  // first archive's rename into place: the pack threads order a run's
+  // operations afresh each time, so that point may come earlier or later
+  // than in the run that counted them.
   void SweepKills(const std::function<void()>& before, bool toFirstArchive = false) {
     const std::vector<std::string> list = Points(before);
-    long total = static_cast<long>(list.size());
+    const long total = static_cast<long>(list.size());
     ASSERT_GT(total, 20) << "too few points to drill";
-    if (toFirstArchive) {
-      const auto first = std::find_if(list.begin(), list.end(), [](const std::string& op) {
-        return op.starts_with("Rename ") && op.ends_with(".omz");
-      });
-      ASSERT_NE(first, list.end());
-      total = static_cast<long>(first - list.begin()) + 1;
-    }
     std::string listed;
-    for (long i = 0; i < total; ++i) listed += "  " + list[i] + "\n";
+    for (const std::string& op : list) listed += "  " + op + "\n";
     RecordProperty("points", listed);
 
-    int killed = 0, leftOpen = 0, leftTemporaries = 0;
+    long swept = 0;
+    int killed = 0, leftOpen = 0, leftTemporaries = 0, atArchiveWrites = 0;
+    bool reachedFirstArchive = false;
     std::string messages;
-    for (long n = 1; n <= total; ++n) {
+    for (long n = 1; n <= total && !reachedFirstArchive; ++n) {
       const std::string when = "after a kill at operation " + std::to_string(n) + " of " + std::to_string(total);
       before();
       if (HasFailure()) return;
-      const int status = RunKilledAt(n);
+      std::string killedAt;
+      const int status = RunKilledAt(n, &killedAt);
+      ++swept;
       EXPECT_EQ(status, kKilled) << when << ": the run was not killed";
       if (status == kKilled) ++killed;
       ExpectMetastockFilesIntact(when);
       ExpectOnlyCompleteArchives(when);
       ExpectEarlierArchivesKept(when);
       if (fs::exists(msDir_ / "~MSFL.USR")) ++leftOpen;
-      for (const auto& [name, bytes] : ReadTree(out_)) {
-        if (name.ends_with(".tmp")) {
-          ++leftTemporaries;
-          break;
-        }
+      bool temporary = false;
+      for (const auto& [name, bytes] : ReadTree(out_))
+        if (name.ends_with(".tmp")) temporary = true;
+      if (temporary) ++leftTemporaries;
+      if (IsArchiveWriteOperation(killedAt)) {
+        ++atArchiveWrites;
+        // Nothing else removes a temporary while its run is alive.
+        EXPECT_TRUE(temporary) << when << " (" << killedAt << "): no temporary left";
       }
+      if (toFirstArchive && killedAt.starts_with("Rename ") && killedAt.ends_with(".omz")) reachedFirstArchive = true;
 
       // Every other time another program opens the directory first: the
       // killed run's registration must not lock it out.
@@ -96,19 +115,18 @@ protected:
       ExpectCleanFinish("after the run that followed a kill at operation " + std::to_string(n));
       if (HasFailure()) return;  // one broken point is enough to read
     }
-    EXPECT_EQ(killed, total);
+    EXPECT_EQ(killed, swept);
+    if (toFirstArchive) {
+      EXPECT_TRUE(reachedFirstArchive) << "no kill fell on the first archive's rename";
+    }
     // The kills did fall inside the run: some left the directory open, some
     // an archive's temporary, for the next run to clean up.
     EXPECT_GT(leftOpen, 0);
+    EXPECT_GT(atArchiveWrites, 0);
     EXPECT_GT(leftTemporaries, 0);
-    if (toFirstArchive) {
-      // At least the first archive's write, flush and rename find its
-      // temporary; the pack threads may have begun others by then, so the
-      // runs killed with one can be more.
-      EXPECT_GE(leftTemporaries, 3) << "kills before the first archive's write, flush and rename";
-    }
     RecordProperty("left_open", leftOpen);
     RecordProperty("left_temporaries", leftTemporaries);
+    RecordProperty("at_archive_writes", atArchiveWrites);
   }
 
   static constexpr int kKilled = 128 + SIGKILL;
