@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the native suite, the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
-# short fixed time, and the Windows build's suite under Wine.
+# short fixed time (from that same build), the Windows build's suite under
+# Wine, and the release packages.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -17,31 +18,35 @@ step "native build and tests"
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Tests -DCMAKE_CXX_FLAGS_TESTS="-O2" \
   -DVZ_BUILD_BENCH=OFF >/dev/null
 ninja -C "$build/native" -j "$jobs"
-(cd "$build/native" && ctest --output-on-failure)
+(cd "$build/native" && ctest -j "$jobs" --output-on-failure)
 
-step "sanitizer build and tests"
-# Line tables only (-g1): the sanitizers' reports still name file and line,
-# and the build takes a fifth less time than with full debug information.
-cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Tests -DCMAKE_CXX_FLAGS_TESTS="-O1 -g1" -DVZ_SANITIZE=ON \
-  -DVZ_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build/asan" -j "$jobs" unit_tests vuzuz-archive-creator
-(cd "$build/asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure)
-
-step "fuzz targets, ${fuzz_seconds}s each"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Tests -DCMAKE_CXX_FLAGS_TESTS="-O1 -g" \
-  -DVZ_FUZZ=ON -DVZ_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+step "sanitizer build and tests, then the fuzz targets ${fuzz_seconds}s each"
+# One clang build serves both: AddressSanitizer and UndefinedBehaviorSanitizer
+# everywhere, and libFuzzer's coverage hooks in the code (the unit tests run
+# with them too; the sanitizer runtime answers the hooks). Line tables only
+# (-g1): the reports still name file and line.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build/sanitizers" -G Ninja -DCMAKE_BUILD_TYPE=Tests \
+  -DCMAKE_CXX_FLAGS_TESTS="-O1 -g1" -DVZ_SANITIZE=ON -DVZ_FUZZ=ON -DVZ_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 targets=$(cd "$root/fuzz" && ls *.cpp 2>/dev/null | sed 's/\.cpp$//')
-for t in $targets; do ninja -C "$build/fuzz" -j "$jobs" "fuzz_$t" >/dev/null; done
-for t in $targets; do
-  work="$build/fuzz/corpus-$t"
+ninja -C "$build/sanitizers" -j "$jobs" unit_tests vuzuz-archive-creator $(for t in $targets; do echo "fuzz_$t"; done)
+(cd "$build/sanitizers" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest -j "$jobs" --output-on-failure)
+# The targets run $jobs at a time, each with its own copy of its stored
+# corpus; each one's last lines follow in turn.
+fuzz_one() {
+  local t="$1" work="$build/sanitizers/corpus-$1"
   rm -rf "$work" && mkdir -p "$work"
   [ -d "$root/fuzz/corpus/$t" ] && cp -r "$root/fuzz/corpus/$t/." "$work/"
-  echo "-- fuzz_$t"
-  "$build/fuzz/fuzz/fuzz_$t" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
-    -artifact_prefix="$build/fuzz/crash-$t-" "$work" 2>&1 | tail -n 2
-done
+  "$build/sanitizers/fuzz/fuzz_$t" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+    -artifact_prefix="$build/sanitizers/crash-$t-" "$work" >"$build/sanitizers/fuzz-$t.log" 2>&1
+}
+export -f fuzz_one
+export build root fuzz_seconds
+status=0
+printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}' || status=$?
+for t in $targets; do echo "-- fuzz_$t"; tail -n 2 "$build/sanitizers/fuzz-$t.log"; done
+[ "$status" = 0 ] || { echo "A fuzz target failed (above)." >&2; exit 1; }
 
 step "Windows build and tests under Wine"
 cmake -S "$root" -B "$build/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -63,12 +68,12 @@ TZ=Europe/Berlin wine_run "$build/win/tests/unit_tests.exe"
 TZ=America/New_York wine_run "$build/win/tests/unit_tests.exe" --gtest_filter='TimeZoneProvider.*'
 # The program itself converts the bundled sample under Wine.
 (cd "$build/win/app" && wine_run ./vuzuz-archive-creator.exe --sample >/dev/null)
-# Its window, driven through its controls; screenshots in build/win/screenshots.
-"$root/scripts/wine-window.sh" "$build/win"
-# Smart import against the stand-in; a scheduled /g /x run's record in the
-# run log; nights in a row against the stand-in, a bad night first in each
-# pair. They spend their time waiting on Wine, each with its own prefix and X
-# display, so they run side by side; each one's output follows in turn.
+# Its window, driven through its controls (screenshots in
+# build/win/screenshots); Smart import against the stand-in; a scheduled
+# /g /x run's record in the run log; nights in a row against the stand-in, a
+# bad night first in each pair. They spend their time waiting on Wine, each
+# with its own prefix and X display, so they run side by side; each one's
+# output follows in turn.
 pids=()
 names=()
 side_by_side() {
@@ -79,9 +84,11 @@ side_by_side() {
   pids+=($!)
   names+=("$1")
 }
+# The longest first.
+side_by_side wine-nights.sh "$build/win" "$build/native"
+side_by_side wine-window.sh "$build/win"
 side_by_side wine-smart-import.sh "$build/win" "$build/native"
 side_by_side wine-runlog.sh "$build/win"
-side_by_side wine-nights.sh "$build/win" "$build/native"
 failed=0
 for i in "${!pids[@]}"; do
   status=0
