@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The release packages as a user meets them:
 #   1. scripts/package.sh builds them (reusing the builds in BUILD_DIR), then
-#      again from a fresh clone of the same commit in other folders, compiled
-#      anew without a compiler cache; the two SHA256SUMS must be equal;
+#      scripts/second-build.sh again from a fresh clone of the same commit in
+#      other folders, compiled anew without a compiler cache (or
+#      VZ_SECOND_BUILD names its folder, built already); the two SHA256SUMS
+#      must be equal;
 #   2. the zip, unpacked into a folder whose path has spaces and Cyrillic
 #      letters, under Wine: --version prints the version, --sample converts
 #      the bundled sample and --verify reads its archives back, and the
@@ -48,14 +50,20 @@ ok "a tree without git: \"$version\""
 
 echo "-- two builds of commit $commit"
 VZ_BUILD="$build" "$root/scripts/package.sh" >/dev/null
+second="${VZ_SECOND_BUILD:-}"
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
   echo "SKIP the second build: the tree has uncommitted changes, and the clone builds the commit"
 else
-  second="$work/second"
-  git clone -q --no-checkout "$root" "$second/src"
-  git -C "$second/src" checkout -q "$(git -C "$root" rev-parse HEAD)"
-  # Compiled anew: no cache may stand in for the compiler.
-  CCACHE_DISABLE=1 VZ_BUILD="$second/build" VZ_DIST="$second/dist" "$second/src/scripts/package.sh" >/dev/null
+  if [ -n "$second" ]; then
+    # Built already (scripts/test-all.sh builds it while the Wine scripts
+    # wait); it must be of this commit.
+    [ "$(git -C "$second/src" rev-parse HEAD 2>/dev/null)" = "$(git -C "$root" rev-parse HEAD)" ] ||
+      fail "VZ_SECOND_BUILD=$second holds no build of commit $commit"
+    [ -f "$second/dist/SHA256SUMS" ] || fail "VZ_SECOND_BUILD=$second holds no packages"
+  else
+    second="$work/second"
+    "$root/scripts/second-build.sh" "$second"
+  fi
   if ! cmp -s "$root/dist/SHA256SUMS" "$second/dist/SHA256SUMS"; then
     diff "$root/dist/SHA256SUMS" "$second/dist/SHA256SUMS" || true
     # The second build's packages and their unpacked members stay for a look

@@ -53,8 +53,21 @@ cmake -S "$root" -B "$build/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mi
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build/win" -j "$jobs" unit_tests vuzuz-archive-creator gsstandin wingui-driver
 prefix="$(mktemp -d /tmp/vz-wineprefix.XXXXXX)"
+second="$(mktemp -d /tmp/vz-second-build.XXXXXX)"
+second_pid=
 # Let the prefix's wineserver save and exit before the prefix goes.
-trap 'WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w 2>/dev/null || true; rm -rf "$prefix"' EXIT
+trap '[ -z "$second_pid" ] || kill -- -"$second_pid" 2>/dev/null || true
+      WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w 2>/dev/null || true; rm -rf "$prefix" "$second"' EXIT
+# The packages' second build (a fresh clone compiled anew, for the check that
+# the packages are reproducible) starts now, at the lowest priority: the
+# tests under Wine below leave the processors idle most of the time (the
+# Wine scripts spend four minutes waiting on GlobalServer's stand-in), and
+# anything of theirs that wakes takes a processor from it at once. It runs
+# in a process group of its own so that an early exit can stop it whole.
+if [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+  setsid -w nice -n 19 "$root/scripts/second-build.sh" "$second" >"$build/second-build.log" 2>&1 &
+  second_pid=$!
+fi
 # No Mono or Gecko installer prompts in a fresh prefix.
 wine_run() {
   WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" xvfb-run -a /usr/lib/wine/wine64 "$@"
@@ -80,7 +93,14 @@ side_by_side() {
   # xvfb-run -a takes the first free display; starts a moment apart keep
   # two scripts from taking the same one.
   [ ${#pids[@]} = 0 ] || sleep 3
-  "$root/scripts/$1" "${@:2}" >"$build/win/side-by-side-${#pids[@]}.log" 2>&1 &
+  local log="$build/win/side-by-side-${#pids[@]}.log"
+  (
+    began=$(date +%s)
+    status=0
+    "$root/scripts/$1" "${@:2}" >"$log" 2>&1 || status=$?
+    echo "($(( $(date +%s) - began )) s)" >>"$log"
+    exit $status
+  ) &
   pids+=($!)
   names+=("$1")
 }
@@ -100,8 +120,18 @@ done
 [ "$failed" = 0 ] || { echo "A Wine script failed (above)." >&2; exit 1; }
 
 step "release packages: built twice, the zip under Wine, the .deb installed"
-# Reuses the builds above for the first packages; the second is compiled anew.
+# Reuses the builds above for the first packages; the second was compiled
+# anew beside the tests under Wine.
 package_start=$(date +%s)
-"$root/scripts/check-packages.sh" "$build"
+if [ -n "$second_pid" ]; then
+  status=0
+  wait "$second_pid" || status=$?
+  second_pid=
+  [ "$status" = 0 ] || { cat "$build/second-build.log"; echo "The packages' second build failed (above)." >&2; exit 1; }
+  echo "the second build was ready $(( $(date +%s) - package_start )) s after the Wine tests"
+  VZ_SECOND_BUILD="$second" "$root/scripts/check-packages.sh" "$build"
+else
+  "$root/scripts/check-packages.sh" "$build"
+fi
 echo "packages checked in $(( $(date +%s) - package_start )) s"
 echo; echo "All tests passed in $(( $(date +%s) - started )) s."
