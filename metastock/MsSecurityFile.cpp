@@ -95,7 +95,9 @@ Bytes MsBuildSecurityFile(const MsDirectory& dir) {
   sf::kInUseCount.Put(h, static_cast<uint32_t>(inUse));
   sf::kOne.Put(h, 1);
   sf::kCountAgain.Put(h, static_cast<uint32_t>(count));
-  sf::kNextFileNumber.Put(h, static_cast<uint32_t>(dir.lastFileNumber + 1));
+  // In 64 bits: a damaged file's highest number read back comes out as
+  // INT32_MAX, and its successor must be written as the bytes it was read from.
+  sf::kNextFileNumber.Put(h, static_cast<uint32_t>(int64_t{dir.lastFileNumber} + 1));
   sf::kNotice.PutText(h, kMsNoticeText);
   sf::kVersionAgain.Put(h, static_cast<uint32_t>(dir.version));
   return out;
