@@ -211,7 +211,9 @@ echo "-- a tree of two MetaStock folders, one Smart import"
 # archives (the second folder's, sharing every symbol, are left out as
 # within one folder), and Smart import deletes once and imports every
 # archive. Each archive holds what the one-folder run's of the same name
-# holds (--dump: the files' records; their write times differ).
+# holds (--dump: the files' records; their write times differ, and with
+# them an intraday file's packed size and the offsets after it, which the
+# comparison leaves out).
 tree="$work/Дерево"
 "$msgen" sample "$tree/Дневные" >/dev/null
 "$msgen" sample "$tree/b" >/dev/null
@@ -226,14 +228,16 @@ stop_standin
 [ "$(grep -c '^deleted' "$work/record.lines")" = 1 ] || fail "tree: expected one delete"
 tree_archives=$(cd "$tree_out" && find . -name '*.omz' | sort)
 [ "$tree_archives" = "$archives" ] || fail "tree: other archives than the one folder's: $tree_archives"
+records() { "$reference" --dump "$1" | tail -n +2 | sed -E 's/ at [0-9]+: [0-9]+ packed bytes,/:/'; }
 for archive in $tree_archives; do
   path="$tree_out/${archive#./}"
   name=$(basename "$archive" .omz)
   typed=$(winpath "$path")
   case "$name" in d*) typed="${typed%.omz}" ;; esac
   grep -qixF "accepted $typed" "$work/record.lines" || fail "tree: not imported: $typed"
-  "$reference" --dump "$out/${archive#./}" | tail -n +2 >"$work/one.dump"
-  "$reference" --dump "$path" | tail -n +2 >"$work/tree.dump"
+  records "$out/${archive#./}" >"$work/one.dump"
+  records "$path" >"$work/tree.dump"
+  grep -q "^entry .*: [0-9]* bytes$" "$work/one.dump" || fail "tree: $name: no entries in its dump"
   cmp -s "$work/one.dump" "$work/tree.dump" || fail "tree: $name differs from one folder's"
 done
 echo "   $(echo "$tree_archives" | wc -l) archives from two folders imported with one delete"

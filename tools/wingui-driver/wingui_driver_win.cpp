@@ -515,6 +515,38 @@ int CheckArchives(const fs::path& dir, const std::string& what) {
   return count;
 }
 
+// The files of each archive under a folder, by the archive's path, with
+// the time of making zeroed where the intraday .DAT and .IDX headers keep
+// it: two runs' archives of the same prices differ only there, and in the
+// packed sizes that follow from it. An archive that cannot be read maps to
+// nothing, which no readable archive equals.
+std::map<std::string, std::vector<std::pair<std::string, vz::Bytes>>> ArchiveContents(const fs::path& dir) {
+  std::map<std::string, std::vector<std::pair<std::string, vz::Bytes>>> contents;
+  std::error_code walk;
+  for (auto it = fs::recursive_directory_iterator(dir, walk); !walk && it != fs::recursive_directory_iterator();
+       it.increment(walk)) {
+    if (it->path().extension() != ".omz") continue;
+    auto& files = contents[Utf8Path(fs::relative(it->path(), dir))];
+    std::vector<uint8_t> bytes(static_cast<size_t>(fs::file_size(it->path())));
+    FILE* in = _wfopen(it->path().wstring().c_str(), L"rb");
+    if (!in) continue;
+    const bool whole = bytes.empty() || std::fread(bytes.data(), bytes.size(), 1, in) == 1;
+    std::fclose(in);
+    std::vector<vz::omz::ArchiveEntry> entries;
+    vz::omz::Failure error;
+    if (!whole || !vz::omz::ReadArchive(vz::ByteView(bytes.data(), bytes.size()), entries, error)) continue;
+    for (vz::omz::ArchiveEntry& entry : entries) {
+      std::vector<size_t> stamps;
+      if (entry.name.ends_with(".DAT")) stamps = {0x070, 0x42A};
+      if (entry.name.ends_with(".IDX")) stamps = {0x070};
+      for (size_t at : stamps)
+        for (size_t i = at; i < at + 4 && i < entry.data.size(); ++i) entry.data[i] = 0;
+      files.emplace_back(entry.name, std::move(entry.data));
+    }
+  }
+  return contents;
+}
+
 // A moment as a date-time field shows it: the user's short date and long
 // time formats.
 std::string DateTimeText(const SYSTEMTIME& moment) {
@@ -959,16 +991,7 @@ int wmain(int argc, wchar_t** argv) {
     std::string written;
     Check(vz::msgen::WriteSampleDirectory(daily, &written) && vz::msgen::WriteSampleDirectory(tree / "b", &written),
           "the tree is written");
-    // Names and sizes of the archives under a folder (their contents
-    // differ only in the time they were packed).
-    auto archives = [](const fs::path& dir) {
-      std::map<std::string, uintmax_t> sizes;
-      std::error_code walk;
-      for (auto it = fs::recursive_directory_iterator(dir, walk); !walk && it != fs::recursive_directory_iterator();
-           it.increment(walk))
-        if (it->path().extension() == ".omz") sizes[Utf8Path(fs::relative(it->path(), dir))] = it->file_size();
-      return sizes;
-    };
+    auto archives = [](const fs::path& dir) { return ArchiveContents(dir); };
     const auto one = archives(work / "out-start");
     const fs::path listedOut = work / "out-listed", treeOut = work / "out-tree";
     const std::string listed = WithSlash(small) + ";" + WithSlash(daily);
