@@ -4,6 +4,7 @@
 #include <set>
 
 #include "vuzuz/OmzHeaderFields.h"
+#include "vuzuz/OmzIntraday.h"
 #include "vuzuz/OmzNumbers.h"
 #include "vuzuz/OmzSymbol.h"
 
@@ -20,6 +21,7 @@ constexpr size_t kIdxRoot = 0x01C;
 constexpr size_t kIdxFirstNode = 0x048;
 constexpr size_t kIdxLevelCounter = 0x06C;
 constexpr size_t kIdxTime = 0x070;
+static_assert(kIdxTimeStampOffsets[0] == kIdxTime);
 
 // Node layout.
 constexpr size_t kNodeNext = 0;

@@ -27,6 +27,7 @@ constexpr size_t kDatBlockCount2 = 0x018;
 constexpr size_t kDatTime = 0x070;
 constexpr size_t kDatPathLength = 0x426;
 constexpr size_t kDatCreated = 0x42A;
+static_assert(kDatTimeStampOffsets[0] == kDatTime && kDatTimeStampOffsets[1] == kDatCreated);
 constexpr size_t kDatPath = 0x58A;
 constexpr size_t kDatDataExt = 0x68B;  // + path length
 constexpr size_t kDatIndexExt = 0x693;  // + path length
@@ -283,6 +284,15 @@ bool DecodeBlock(ByteView dat, const IndexEntry& entry, IntradayContents& out, F
 }
 
 }  // namespace
+
+Bytes WithoutTimeStamps(const std::string& fileName, Bytes data) {
+  std::span<const size_t> offsets;
+  if (fileName.ends_with(".DAT")) offsets = kDatTimeStampOffsets;
+  if (fileName.ends_with(".IDX")) offsets = kIdxTimeStampOffsets;
+  for (size_t at : offsets)
+    for (size_t i = at; i < at + 4 && i < data.size(); ++i) data[i] = 0;
+  return data;
+}
 
 bool BuildIntradayFiles(const std::string& base, std::span<const Tick> ticks, uint32_t unixTime, IntradayImage& out,
                         Failure& error, std::vector<std::string>* leftOut) {

@@ -48,6 +48,16 @@ struct IntradayImage {
 bool BuildIntradayFiles(const std::string& base, std::span<const Tick> ticks, uint32_t unixTime,
                         IntradayImage& out, Failure& error, std::vector<std::string>* leftOut = nullptr);
 
+// Where the headers keep BuildIntradayFiles' `unixTime` (4 bytes from each
+// offset, ascending): the .DAT twice, the .IDX once. Two builds of the same
+// ticks differ only there.
+inline constexpr size_t kDatTimeStampOffsets[] = {0x070, 0x42A};
+inline constexpr size_t kIdxTimeStampOffsets[] = {0x070};
+
+// A file's bytes with those time stamps zeroed when its name ends in ".DAT"
+// or ".IDX"; any other file as it is.
+Bytes WithoutTimeStamps(const std::string& fileName, Bytes data);
+
 // Writes dir/(base + ".DAT") and dir/(base + ".IDX"), stamped with the current
 // time. No ticks: no files, true.
 bool WriteIntradayFiles(const std::filesystem::path& dir, const std::string& base,

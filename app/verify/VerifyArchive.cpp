@@ -137,9 +137,6 @@ void CheckIndexRuns(const omz::ArchiveEntry& dat, const omz::ArchiveEntry& idx, 
 // of a base name.
 constexpr size_t kDatPatched[] = {0x000, 0x008, 0x014, 0x018, 0x070, 0x42A};
 constexpr size_t kIdxPatched[] = {0x000, 0x008, 0x018, 0x01C, 0x06C, 0x070};
-// Of those, the time stamps (in ascending order).
-constexpr size_t kDatStamps[] = {0x070, 0x42A};
-constexpr size_t kIdxStamps[] = {0x070};
 
 bool Patched(size_t offset, const size_t* fields, size_t count) {
   for (size_t i = 0; i < count; ++i)
@@ -320,8 +317,12 @@ bool SameDataFiles(ArchiveKind kind, const std::vector<Bytes>& a, const std::vec
   for (size_t f = 0; f < a.size(); ++f) {
     if (a[f].size() != b[f].size()) return false;
     // The .DLY holds no time stamps; the .DAT has two and the .IDX one.
-    const size_t* stamps = kind == ArchiveKind::Daily ? nullptr : f == 0 ? kDatStamps : kIdxStamps;
-    const size_t count = kind == ArchiveKind::Daily ? 0 : f == 0 ? std::size(kDatStamps) : std::size(kIdxStamps);
+    const size_t* stamps = kind == ArchiveKind::Daily ? nullptr
+                           : f == 0                   ? omz::kDatTimeStampOffsets
+                                                      : omz::kIdxTimeStampOffsets;
+    const size_t count = kind == ArchiveKind::Daily ? 0
+                         : f == 0                   ? std::size(omz::kDatTimeStampOffsets)
+                                                    : std::size(omz::kIdxTimeStampOffsets);
     size_t from = 0;
     for (size_t i = 0; i <= count; ++i) {
       const size_t to = i < count ? std::min(stamps[i], a[f].size()) : a[f].size();

@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "tools/msgen/MsGen.h"
 #include "vuzuz/OmzArchive.h"
+#include "vuzuz/OmzIntraday.h"
 
 namespace vz::drill {
 
@@ -89,18 +90,6 @@ bool IsWorkingFileOrTemporary(const std::string& name) {
   return name.rfind("~MSFL.", 0) == 0 || platform::MatchesWildcard("MS????.TMP", name);
 }
 
-// An intraday file's bytes with the time of its making (seconds, written
-// where the .DAT and .IDX headers keep it) zeroed: the one thing in which
-// two runs' archives of the same data differ.
-Bytes WithoutCreationTime(const std::string& entryName, Bytes data) {
-  std::vector<size_t> at;
-  if (entryName.ends_with(".DAT")) at = {0x070, 0x42A};
-  if (entryName.ends_with(".IDX")) at = {0x070};
-  for (size_t offset : at)
-    for (size_t i = offset; i < offset + 4 && i < data.size(); ++i) data[i] = 0;
-  return data;
-}
-
 // The entries hold the same files as the archive `other`, apart from the
 // time of making.
 bool SameContents(const std::vector<omz::ArchiveEntry>& entries, const std::string& other) {
@@ -110,7 +99,8 @@ bool SameContents(const std::vector<omz::ArchiveEntry>& entries, const std::stri
     return false;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].name != expected[i].name ||
-        WithoutCreationTime(entries[i].name, entries[i].data) != WithoutCreationTime(expected[i].name, expected[i].data))
+        omz::WithoutTimeStamps(entries[i].name, entries[i].data) !=
+            omz::WithoutTimeStamps(expected[i].name, expected[i].data))
       return false;
   }
   return true;

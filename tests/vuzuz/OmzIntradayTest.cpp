@@ -142,6 +142,22 @@ TEST(IntradayFiles, HeaderFixedBytesAndPath) {
   EXPECT_TRUE(AllFF(x + 0x420, 992));
 }
 
+// Two builds of the same ticks at other times differ only in the stamps
+// the offsets name; any other file is left as it is.
+TEST(IntradayFiles, BuildsDifferOnlyInTheirTimeStamps) {
+  const std::vector<Tick> ticks = OneTickPerSymbol(70);
+  const IntradayImage early = Build(ticks);
+  IntradayImage late;
+  Failure error;
+  ASSERT_TRUE(BuildIntradayFiles(kBase, ticks, kStamp + 3661, late, error)) << error;
+  ASSERT_NE(early.dat, late.dat);
+  ASSERT_NE(early.idx, late.idx);
+  EXPECT_EQ(WithoutTimeStamps("i020221.DAT", early.dat), WithoutTimeStamps("i020221.DAT", late.dat));
+  EXPECT_EQ(WithoutTimeStamps("i020221.IDX", early.idx), WithoutTimeStamps("i020221.IDX", late.idx));
+  for (size_t at : kDatTimeStampOffsets) EXPECT_EQ(LoadU32(WithoutTimeStamps("i.DAT", late.dat).data() + at), 0u);
+  EXPECT_EQ(WithoutTimeStamps("d0202.DLY", late.dat), late.dat);
+}
+
 TEST(IntradayFiles, SixtyOneTicksWriteTheLastBlockFirst) {
   std::vector<Tick> ticks;
   for (int i = 0; i < 61; ++i) ticks.push_back(MakeTick("AB", Minute(540 + i), 10 + i * 0.01));

@@ -36,6 +36,7 @@
 #include "tools/msgen/MsSample.h"
 #include "tools/wingui-driver/TextFitProbe_win.h"
 #include "vuzuz/OmzArchive.h"
+#include "vuzuz/OmzIntraday.h"
 
 namespace {
 
@@ -481,6 +482,20 @@ std::string Utf8Path(const fs::path& path) { return Narrow(path.wstring()); }
 std::string WithSlash(const fs::path& dir) { return Utf8Path(dir) + "\\"; }
 
 // Every archive under the folder decodes whole; returns how many there are.
+// An archive file read and walked whole; false when it cannot be read or
+// its layout is broken (`error` says why for the layout).
+bool ReadArchiveFile(const fs::path& path, std::vector<vz::omz::ArchiveEntry>& entries, vz::omz::Failure& error) {
+  std::error_code sized;
+  const uintmax_t size = fs::file_size(path, sized);
+  if (sized) return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  FILE* in = _wfopen(path.wstring().c_str(), L"rb");
+  if (!in) return false;
+  const bool whole = bytes.empty() || std::fread(bytes.data(), bytes.size(), 1, in) == 1;
+  std::fclose(in);
+  return whole && vz::omz::ReadArchive(vz::ByteView(bytes.data(), bytes.size()), entries, error);
+}
+
 int CheckArchives(const fs::path& dir, const std::string& what) {
   int count = 0;
   bool allWhole = true;
@@ -496,14 +511,9 @@ int CheckArchives(const fs::path& dir, const std::string& what) {
       continue;
     }
     ++count;
-    std::vector<uint8_t> bytes(static_cast<size_t>(fs::file_size(it->path())));
-    if (FILE* in = _wfopen(it->path().wstring().c_str(), L"rb")) {
-      if (!bytes.empty() && std::fread(bytes.data(), bytes.size(), 1, in) != 1) allWhole = false;
-      std::fclose(in);
-    }
     std::vector<vz::omz::ArchiveEntry> entries;
     vz::omz::Failure error;
-    const bool read = vz::omz::ReadArchive(vz::ByteView(bytes.data(), bytes.size()), entries, error);
+    const bool read = ReadArchiveFile(it->path(), entries, error);
     bool expanded = read && entries.size() >= 2;
     for (const auto& entry : entries) expanded = expanded && entry.expanded && entry.explodeResult == 0;
     if (!expanded) {
@@ -516,10 +526,10 @@ int CheckArchives(const fs::path& dir, const std::string& what) {
 }
 
 // The files of each archive under a folder, by the archive's path, with
-// the time of making zeroed where the intraday .DAT and .IDX headers keep
-// it: two runs' archives of the same prices differ only there, and in the
-// packed sizes that follow from it. An archive that cannot be read maps to
-// nothing, which no readable archive equals.
+// the intraday files' time stamps zeroed: two runs' archives of the same
+// prices differ only there, and in the packed sizes that follow from them.
+// An archive that cannot be read maps to nothing, which no readable archive
+// equals.
 std::map<std::string, std::vector<std::pair<std::string, vz::Bytes>>> ArchiveContents(const fs::path& dir) {
   std::map<std::string, std::vector<std::pair<std::string, vz::Bytes>>> contents;
   std::error_code walk;
@@ -527,22 +537,11 @@ std::map<std::string, std::vector<std::pair<std::string, vz::Bytes>>> ArchiveCon
        it.increment(walk)) {
     if (it->path().extension() != ".omz") continue;
     auto& files = contents[Utf8Path(fs::relative(it->path(), dir))];
-    std::vector<uint8_t> bytes(static_cast<size_t>(fs::file_size(it->path())));
-    FILE* in = _wfopen(it->path().wstring().c_str(), L"rb");
-    if (!in) continue;
-    const bool whole = bytes.empty() || std::fread(bytes.data(), bytes.size(), 1, in) == 1;
-    std::fclose(in);
     std::vector<vz::omz::ArchiveEntry> entries;
     vz::omz::Failure error;
-    if (!whole || !vz::omz::ReadArchive(vz::ByteView(bytes.data(), bytes.size()), entries, error)) continue;
-    for (vz::omz::ArchiveEntry& entry : entries) {
-      std::vector<size_t> stamps;
-      if (entry.name.ends_with(".DAT")) stamps = {0x070, 0x42A};
-      if (entry.name.ends_with(".IDX")) stamps = {0x070};
-      for (size_t at : stamps)
-        for (size_t i = at; i < at + 4 && i < entry.data.size(); ++i) entry.data[i] = 0;
-      files.emplace_back(entry.name, std::move(entry.data));
-    }
+    if (!ReadArchiveFile(it->path(), entries, error)) continue;
+    for (vz::omz::ArchiveEntry& entry : entries)
+      files.emplace_back(entry.name, vz::omz::WithoutTimeStamps(entry.name, std::move(entry.data)));
   }
   return contents;
 }
@@ -991,8 +990,7 @@ int wmain(int argc, wchar_t** argv) {
     std::string written;
     Check(vz::msgen::WriteSampleDirectory(daily, &written) && vz::msgen::WriteSampleDirectory(tree / "b", &written),
           "the tree is written");
-    auto archives = [](const fs::path& dir) { return ArchiveContents(dir); };
-    const auto one = archives(work / "out-start");
+    const auto one = ArchiveContents(work / "out-start");
     const fs::path listedOut = work / "out-listed", treeOut = work / "out-tree";
     const std::string listed = WithSlash(small) + ";" + WithSlash(daily);
     {
@@ -1004,7 +1002,7 @@ int wmain(int argc, wchar_t** argv) {
       program.Type(kIdMsDir, listed);
       program.Press(kIdStart);
       Check(program.WaitForStatus("Export complete."), "two folders in the field convert");
-      Check(!one.empty() && archives(listedOut) == one, "two folders: the one folder's archives");
+      Check(!one.empty() && ArchiveContents(listedOut) == one, "two folders: the one folder's archives");
       program.Close();
       Check(program.WaitForExit() == 0, "closes with status 0");
     }
@@ -1017,7 +1015,7 @@ int wmain(int argc, wchar_t** argv) {
       program.SetCheck(kIdSubfolders, true);
       program.Press(kIdStart);
       Check(program.WaitForStatus("Export complete."), "a tree with Include subfolders converts");
-      Check(archives(treeOut) == one, "the tree: the one folder's archives");
+      Check(ArchiveContents(treeOut) == one, "the tree: the one folder's archives");
       program.Type(kIdMsDir, WithSlash(small) + ";" + WithSlash(tree / "b"));
       program.Close();
       Check(program.WaitForExit() == 0, "closes with status 0");
